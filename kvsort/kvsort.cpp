@@ -1,0 +1,132 @@
+// KVSORT: the processor speed test. Fills an array of 16-bit values from the
+// generator seeded with 1, sorts it with the run-time library's qsort, and
+// records the two phases and their total under its program number.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/rng.h"
+#include "platform/runtime.h"
+#include "results/kvtimer.h"
+#include "results/results.h"
+
+namespace {
+
+ResultRecord records[] = {
+    make_record(0, "Total: CPU/Sort"),
+    make_record(0, "Data Generation"),
+    make_record(0, "Data Sort"),
+    make_record(TICKS_NONE, "KVSORT"),
+};
+
+[[noreturn]] void usage()
+{
+    std::printf("Usage:  KVSORT [-?] [-nNPTS] [-p]\n");
+    std::printf("   NPTS is the number of points in the array (default 30,000).\n");
+    std::printf("   -r reverse-sorts data after forward sort.\n");
+    std::printf("      This can take a LONG time!\n");
+    std::exit(1);
+}
+
+// Kept out of line: the call per value is part of the measured work.
+[[gnu::noinline]] int next_value() { return kv::rand(); }
+
+int ascending(const void* a, const void* b)
+{
+    return static_cast<int16_t>(*static_cast<const int16_t*>(a) - *static_cast<const int16_t*>(b));
+}
+
+int descending(const void* a, const void* b)
+{
+    return static_cast<int16_t>(*static_cast<const int16_t*>(b) - *static_cast<const int16_t*>(a));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    kv::program_start(argc, argv);
+    const char* file_name = nullptr;
+    int program = -1;
+    int count = 30000;
+    bool quiet = false, reverse = false, mix = false, output = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') {
+            std::printf("Invalid argument '%s'\n", arg);
+            usage();
+        }
+        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
+        case '?': usage();
+        case 'a':
+        case 'b': quiet = true; break;
+        case 'f': file_name = arg + 2; break;
+        case 'm': mix = true; break;
+        case 'n': count = kv::atoi(arg + 2); break;
+        case 'o': output = true; break;
+        case 'p': program = kv::atoi(arg + 2); break;
+        case 'r': reverse = true; break;
+        default:
+            std::printf("Unknown argument '%s'\n", arg);
+            usage();
+        }
+    }
+
+    // A count of 0 still gets a valid (empty) array; a negative one cannot be
+    // allocated and is reported as such.
+    auto* data = count < 0 ? nullptr : static_cast<int16_t*>(std::calloc(count > 0 ? count : 1, 2));
+    if (data == nullptr) {
+        std::printf("Unable to alloc enough space for %d %d-byte records.\n", count, 2);
+        usage();
+    }
+    std::printf("Generating %d %d-byte records.\n", count, 2);
+
+    start_timer(0);
+    start_timer(1);
+    kv::srand(1);
+    for (int i = 0; i < count; ++i) data[i] = static_cast<int16_t>(next_value());
+    mark_time();
+    records[1].ticks = elapsed_ticks(1);
+
+    start_timer(1);
+    std::qsort(data, static_cast<size_t>(count), 2, ascending);
+    mark_time();
+    records[2].ticks = elapsed_ticks(1);
+    records[0].ticks = elapsed_ticks(0);
+
+    if (reverse) {
+        start_timer(1);
+        if (mix && count > 0) {  // no exchange partner in an empty array
+            int k = next_value() % count;
+            int16_t first = data[0];
+            data[0] = data[k];
+            data[k] = first;
+        }
+        std::qsort(data, static_cast<size_t>(count), 2, descending);
+        mark_time();
+        std::printf("Reverse sort of already-sorted data took %ld ticks.\n", static_cast<long>(elapsed_ticks(1)));
+    }
+
+    if (!quiet)
+        for (const ResultRecord& r : records) {
+            if (r.ticks == TICKS_NONE) break;
+            std::printf("%s:  %s\n", format_seconds(r.ticks), r.text);
+        }
+
+    if (program != -1 && file_name != nullptr && open_results(file_name) != 0) {
+        for (int item = 0;; ++item) {
+            write_record(program, item, &records[item]);
+            if (records[item].ticks == TICKS_NONE) break;
+        }
+        close_results();
+    }
+
+    if (output) {
+        std::printf("Sorted data:\n");
+        for (int i = 0; i < count; ++i) std::printf("%d\n", data[i]);
+    }
+    std::free(data);
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The file-name layer: names as the suite's programs write them ("C:",
+// backslashes, any case) resolved to files on a case-sensitive Linux file
+// system. An existing file whose name differs only in case is the same file,
+// so "CURRENT.TIM" and CURRENT.tim are one. Every file opened by name goes
+// through here.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// The host path for a name: a leading drive letter and colon mean the
+// current directory ("C:\x" the root), backslashes separate folders, and
+// each component that exists in another case is taken in that case.
+std::string dos_path(std::string_view name);
+
+FILE* dos_fopen(std::string_view name, const char* mode);
+int dos_remove(std::string_view name);                  // 0 or -1
+int dos_rename(std::string_view from, std::string_view to);  // 0 or -1
+
+// Find first / find next over a pattern such as "*.tim" or "DIR\*.TIM"
+// ('*' and '?' in the last component only, case-blind). The names come back
+// in capitals, sorted, without their folder.
+std::vector<std::string> dos_find(std::string_view pattern);
+
+}  // namespace kv

@@ -1,0 +1,58 @@
+#include "runtime.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "machine.h"
+
+namespace kv {
+namespace {
+std::string exe_dir;
+
+std::string find_exe_dir(const char* argv0)
+{
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string path;
+    if (n > 0) {
+        path.assign(buf, static_cast<size_t>(n));
+    } else if (argv0 != nullptr) {
+        path = argv0;
+    }
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+}  // namespace
+
+void program_start(int argc, char** argv)
+{
+    exe_dir = find_exe_dir(argc > 0 ? argv[0] : nullptr);
+    machine_attach_inherited();
+}
+
+const std::string& program_dir() { return exe_dir; }
+
+int32_t atol(const char* text)
+{
+    if (text == nullptr) return 0;
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = (*text++ == '-');
+    uint32_t value = 0;
+    while (*text >= '0' && *text <= '9') value = value * 10u + static_cast<uint32_t>(*text++ - '0');
+    if (negative) value = 0u - value;
+    return static_cast<int32_t>(value);
+}
+
+int atoi(const char* text) { return static_cast<int>(atol(text)); }
+
+void abort_program()
+{
+    std::fputs("\nAbnormal program termination\n", stderr);
+    std::fflush(stderr);
+    std::exit(3);
+}
+
+}  // namespace kv

@@ -1,0 +1,21 @@
+// The BIOS tick counter: 1193182 / 65536 ticks a second (about 18.2),
+// counted from local midnight and wrapping there. With KVCLOCK=step:N it is
+// a test clock that starts at 0 and advances by N at every read, shared by
+// all processes of a session.
+#pragma once
+#include <cstdint>
+
+namespace kv {
+
+inline constexpr int32_t TICKS_PER_DAY = 0x1800B0;
+
+// One read of the counter, as the time-of-day service returns it.
+int32_t bios_ticks();
+
+// CLOCK_MONOTONIC nanoseconds at the last local midnight.
+int64_t local_midnight_epoch_ns();
+
+// The N of KVCLOCK=step:N, or 0 when the real clock is used.
+int32_t clock_step_from_env();
+
+}  // namespace kv

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "platform/dosfile.h"
+#include "test_support.h"
+
+namespace {
+
+// Runs the body with the working directory set to a scratch folder.
+class DosFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(chdir(old_), 0); }
+    kvtest::TempDir dir_;
+    char old_[4096];
+};
+
+}  // namespace
+
+TEST_F(DosFileTest, NamesDifferingInCaseAreOneFile)
+{
+    kvtest::write_file("CURRENT.tim", {1, 2, 3});
+    EXPECT_EQ(kv::dos_path("CURRENT.TIM"), "CURRENT.tim");
+    EXPECT_EQ(kv::dos_path("current.TIM"), "CURRENT.tim");
+    FILE* f = kv::dos_fopen("C:current.tim", "rb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(kv::dos_remove("CURRENT.TIM"), 0);
+    EXPECT_FALSE(kvtest::file_exists("CURRENT.tim"));
+    EXPECT_EQ(kv::dos_remove("CURRENT.TIM"), -1);
+}
+
+TEST_F(DosFileTest, DriveLettersAndBackslashes)
+{
+    ASSERT_EQ(mkdir("Work", 0755), 0);
+    kvtest::write_file("Work/Data.Txt", {});
+    struct Case { const char* name; const char* path; } cases[] = {
+        {"C:", ""},
+        {"c:DATA.TXT", "DATA.TXT"},  // missing: kept as given, for creation
+        {"WORK\\DATA.TXT", "Work/Data.Txt"},
+        {"C:WORK\\", "Work/"},
+        {"D:work\\data.txt", "Work/Data.Txt"},
+        {"C:\\tmp", "/tmp"},
+        {"/tmp", "/tmp"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kv::dos_path(c.name), c.path) << c.name;
+}
+
+TEST_F(DosFileTest, RenameRefusesAnExistingTargetButAllowsACaseChange)
+{
+    kvtest::write_file("a.tim", {1});
+    kvtest::write_file("b.tim", {2});
+    EXPECT_EQ(kv::dos_rename("A.TIM", "B.TIM"), -1);
+    EXPECT_EQ(kvtest::read_file("b.tim"), std::vector<uint8_t>{2});
+    EXPECT_EQ(kv::dos_rename("A.TIM", "C.TIM"), 0);
+    EXPECT_EQ(kvtest::read_file("C.TIM"), std::vector<uint8_t>{1});
+    EXPECT_EQ(kv::dos_rename("c.tim", "c.TIM"), 0);
+    EXPECT_EQ(kv::dos_rename("missing.tim", "d.tim"), -1);
+}
+
+TEST_F(DosFileTest, FindReportsCapitalsSortedAndOnlyMatches)
+{
+    for (const char* name : {"zeta.tim", "Alpha.TIM", "notes.txt", "b.tim.bak"}) kvtest::write_file(name, {});
+    ASSERT_EQ(mkdir("dir.tim", 0755), 0);  // folders are not files
+    EXPECT_EQ(kv::dos_find("*.tim"), (std::vector<std::string>{"ALPHA.TIM", "ZETA.TIM"}));
+    EXPECT_EQ(kv::dos_find("?ETA.*"), (std::vector<std::string>{"ZETA.TIM"}));
+    EXPECT_TRUE(kv::dos_find("*.none").empty());
+    EXPECT_TRUE(kv::dos_find("nofolder\\*.tim").empty());
+}

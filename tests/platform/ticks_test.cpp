@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/ticks.h"
+
+TEST(Ticks, RealClockIsWithinADayAndMonotonic)
+{
+    int32_t a = kv::bios_ticks();
+    int32_t b = kv::bios_ticks();
+    EXPECT_GE(a, 0);
+    EXPECT_LT(b, kv::TICKS_PER_DAY);
+    // Only a midnight between the two reads could make b smaller.
+    EXPECT_TRUE(b >= a || a > kv::TICKS_PER_DAY - 10);
+}
+
+TEST(Ticks, StepClockIsParsedStrictly)
+{
+    struct Case { const char* value; int32_t step; } cases[] = {
+        {"step:5", 5}, {"step:0", 0}, {"step:-3", 0}, {"steps:5", 0}, {"5", 0},
+    };
+    for (const auto& c : cases) {
+        setenv("KVCLOCK", c.value, 1);
+        EXPECT_EQ(kv::clock_step_from_env(), c.step) << c.value;
+    }
+    unsetenv("KVCLOCK");
+    EXPECT_EQ(kv::clock_step_from_env(), 0);
+}

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <unistd.h>
+
+#include "results/results.h"
+#include "test_support.h"
+
+namespace {
+
+class ResultsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override
+    {
+        close_results();
+        ASSERT_EQ(chdir(old_), 0);
+    }
+    kvtest::TempDir dir_;
+    char old_[4096];
+};
+
+std::vector<uint8_t> record_bytes(int32_t ticks, const char* text)
+{
+    std::vector<uint8_t> bytes(64, 0);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(ticks) >> (8 * i));
+    std::memcpy(bytes.data() + 4, text, std::strlen(text));
+    return bytes;
+}
+
+std::vector<uint8_t> slice(const std::vector<uint8_t>& bytes, size_t program, size_t item)
+{
+    size_t at = (program * 8 + item) * 64;
+    return {bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + 64)};
+}
+
+}  // namespace
+
+TEST_F(ResultsTest, NewFileHasTheDefaultRecordsByteForByte)
+{
+    ASSERT_EQ(open_results("CURRENT.TIM"), -1);
+    ASSERT_EQ(close_results(), 0);
+    auto bytes = kvtest::read_file("CURRENT.tim");
+    ASSERT_EQ(bytes.size(), 4096u);
+    const char* labels[] = {"     System:", "        CPU:", "Coprocessor:", "     Memory:",
+                            "      Video:", "       Disk:", "   Software:", "      Other:"};
+    for (size_t item = 0; item < 8; ++item) EXPECT_EQ(slice(bytes, 0, item), record_bytes(-1, labels[item])) << item;
+    for (size_t program = 1; program < 8; ++program) {
+        for (size_t item = 0; item < 8; ++item) EXPECT_EQ(slice(bytes, program, item), record_bytes(-1, ""));
+    }
+}
+
+TEST_F(ResultsTest, NameCases)
+{
+    struct Case { const char* given; const char* file; } cases[] = {
+        {"CURRENT.TIM", "CURRENT.tim"}, {"MODEL80", "MODEL80.tim"}, {"A.B.C", "A.tim"}, {"", ".tim"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(open_results(c.given), -1) << c.given;
+        close_results();
+        EXPECT_EQ(kvtest::read_file(c.file).size(), 4096u) << c.given;
+    }
+    // Both spellings reach the one file created above.
+    ASSERT_EQ(open_results("current"), -1);
+    close_results();
+    EXPECT_FALSE(kvtest::file_exists("current.tim"));
+}
+
+TEST_F(ResultsTest, OverlongNamesAreRefusedAndCreateNothing)
+{
+    std::string base27(27, 'n');
+    EXPECT_EQ(open_results((base27 + ".X").c_str()), -1);  // 29 characters, base of 27: fits
+    close_results();
+    EXPECT_EQ(open_results(std::string(28, 'x').c_str()), 0);           // base too long
+    EXPECT_EQ(open_results((std::string(20, 'y') + "." + std::string(11, 'z')).c_str()), 0);  // 32 characters
+    EXPECT_EQ(kvtest::read_file(std::string(28, 'x').substr(0, 27) + ".tim").size(), 0u);
+    EXPECT_EQ(read_record(0, 0), nullptr);  // no file open
+}
+
+TEST_F(ResultsTest, ExistingFilesAreTakenAsTheyAre)
+{
+    kvtest::write_file("short.tim", {1, 2, 3});
+    kvtest::write_file("empty.tim", {});
+    for (const char* name : {"short", "EMPTY.TIM"}) {
+        ASSERT_EQ(open_results(name), -1);
+        ASSERT_EQ(close_results(), 0);
+    }
+    EXPECT_EQ(kvtest::read_file("short.tim"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(kvtest::read_file("empty.tim").empty());
+}
+
+TEST_F(ResultsTest, ReadAndWriteBounds)
+{
+    ASSERT_EQ(open_results("grid"), -1);
+    EXPECT_EQ(read_record(8, 0), nullptr);
+    EXPECT_EQ(read_record(0, 8), nullptr);
+    EXPECT_EQ(read_record(-1, 0), nullptr);
+    const ResultRecord* last = read_record(7, 7);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->ticks, TICKS_NONE);
+    EXPECT_EQ(last->text[0], '\0');
+
+    ResultRecord r = make_record(1234, "Data Sort");
+    EXPECT_EQ(write_record(3, 8, &r), 0);
+    EXPECT_EQ(write_record(8, 0, &r), 0);
+    EXPECT_EQ(read_record(4, 0)->ticks, TICKS_NONE);  // 3,8 did not land on 4,0
+
+    ResultRecord d = make_record(TICKS_DESCRIPTION, "     System: test");
+    EXPECT_EQ(write_record(0, 0, &d), 1);
+    EXPECT_EQ(write_record(4, 2, &r), 1);
+    const ResultRecord* a = read_record(0, 0);
+    const ResultRecord* b = read_record(4, 2);
+    EXPECT_EQ(a, b);  // one buffer, holding the second record
+    EXPECT_EQ(b->ticks, 1234);
+    EXPECT_STREQ(b->text, "Data Sort");
+    ASSERT_EQ(close_results(), 0);
+
+    auto bytes = kvtest::read_file("grid.tim");
+    EXPECT_EQ(slice(bytes, 0, 0), record_bytes(-2, "     System: test"));
+    EXPECT_EQ(bytes[0], 0xFE);
+}
+
+TEST_F(ResultsTest, ShortFileReadsKeepThePreviousBuffer)
+{
+    std::vector<uint8_t> bytes = record_bytes(77, "first");
+    kvtest::write_file("short.tim", bytes);
+    ASSERT_EQ(open_results("short"), -1);
+    EXPECT_EQ(read_record(0, 0)->ticks, 77);
+    const ResultRecord* past = read_record(5, 5);  // beyond the end: stale buffer
+    ASSERT_NE(past, nullptr);
+    EXPECT_EQ(past->ticks, 77);
+    EXPECT_STREQ(past->text, "first");
+}
+
+TEST_F(ResultsTest, NoOpenFileFailsSoftly)
+{
+    ResultRecord r = make_record(1, "x");
+    EXPECT_EQ(read_record(0, 0), nullptr);
+    EXPECT_EQ(write_record(0, 0, &r), 0);
+    EXPECT_EQ(close_results(), -1);
+    ASSERT_EQ(mkdir("locked", 0555), 0);
+    if (geteuid() != 0) {
+        EXPECT_EQ(open_results("locked/x"), 0);
+    }
+}

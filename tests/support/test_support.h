@@ -1,0 +1,56 @@
+// Helpers for tests that run the suite's programs: a scratch folder and a
+// runner that starts a built program headless with given arguments,
+// environment and standard input, and collects its output and exit code.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvtest {
+
+// A fresh folder under the test's temporary directory, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+struct RunOptions {
+    std::string cwd;    // working folder; the test's own when empty
+    std::string input;  // bytes on standard input (then closed)
+    // Extra environment; a value of nullptr-like "\x01unset" removes a name.
+    std::vector<std::pair<std::string, std::string>> env;
+    int timeout_seconds = 60;
+};
+
+struct RunResult {
+    int exit_code = -1;  // -1 when killed by a signal or timed out
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+inline const char* UNSET = "\x01unset";
+
+// Folder of the built programs (with a trailing '/').
+std::string bin_dir();
+
+// Runs bin_dir() + program. The display is headless (KVDISPLAY=none) and no
+// machine is inherited unless the options say otherwise.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const RunOptions& options = {});
+
+std::vector<uint8_t> read_file(const std::string& path);
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+std::string read_text(const std::string& path);
+bool file_exists(const std::string& path);
+
+}  // namespace kvtest
