@@ -36,7 +36,8 @@ Adapter adapter_from_env()
     return Adapter::vga;
 }
 
-bool is_monochrome(Adapter a) { return a == Adapter::mda || a == Adapter::hercules; }
+// Adapters whose BIOS starts in the monochrome text mode 7.
+bool is_monochrome(Adapter a) { return a == Adapter::mda || a == Adapter::hercules || a == Adapter::vga_mono; }
 
 MachineState* map_fd(int fd)
 {
