@@ -1,0 +1,38 @@
+// Inside the graphics library (not for programs): the library's state in
+// this process and the glyph cells of graphics modes. The text side
+// (modes, text window, _outtext) and the drawing side (lines, shapes,
+// pictures, glyphs) both work on it.
+#pragma once
+#include <cstdint>
+
+#include "modes.h"
+
+namespace kv::gfx {
+
+struct LibraryState {
+    int startup_mode = -1;  // the mode found at this program's first use of the library
+    // Drawing
+    int color = 0;  // default: the mode's highest colour, set by _setvideomode
+    unsigned short line_style = 0xFFFF;
+    int origin_x = 0, origin_y = 0;  // logical origin, physical pixels
+    int pos_x = 0, pos_y = 0;        // current graphics position, logical
+    // Text output
+    int text_color = 7;
+    long bk_color = 0;
+    int win_top = 1, win_left = 1, win_bottom = 25, win_right = 80;  // text window, 1-based inclusive
+    bool wrap = true;
+    int text_row = 1, text_col = 1;  // text position in graphics modes (text modes use the BIOS cursor)
+};
+
+LibraryState& state();
+
+// The mode in force (the machine's current mode).
+const ModeInfo& current_mode();
+
+// Glyph cells of graphics modes, 1-based absolute text rows and columns of
+// the mode; colours are colour numbers of the mode.
+void cell_draw(int row, int col, uint8_t ch, int fg, int bg);
+void cells_scroll_up(int top, int left, int bottom, int right, int bg);
+void cells_fill(int top, int left, int bottom, int right, int bg);
+
+}  // namespace kv::gfx
