@@ -53,3 +53,48 @@ bool adapter_accepts(Adapter adapter, int mode)
 }
 
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+constexpr uint8_t STANDARD[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+void set(uint8_t out[3], const uint8_t rgb[3])
+{
+    for (int i = 0; i < 3; ++i) out[i] = rgb[i];
+}
+
+}  // namespace
+
+void mode_palette(int mode, Adapter adapter, uint8_t out[16][3])
+{
+    const ModeInfo* info = mode_info(mode);
+    for (int i = 0; i < 16; ++i) set(out[i], STANDARD[i]);
+    if (info != nullptr && info->graphics) {
+        if (info->colors == 4 && mode != 15) {
+            // The 320 x 200 modes start with black, cyan, magenta and white.
+            const int four[4] = {0, 11, 13, 15};
+            for (int i = 0; i < 4; ++i) set(out[i], STANDARD[four[i]]);
+        } else if (mode == 15) {
+            // Black, normal, blinking (shown as normal), intense.
+            const int mono[4] = {0, 7, 7, 15};
+            for (int i = 0; i < 4; ++i) set(out[i], STANDARD[mono[i]]);
+        } else if (info->colors == 2) {
+            set(out[1], STANDARD[15]);
+        }
+    }
+    if (adapter == Adapter::vga_mono || adapter == Adapter::mcga_mono) {
+        // An analog monochrome display shows the luminance of each colour.
+        for (int i = 0; i < 16; ++i) {
+            int grey = (out[i][0] * 30 + out[i][1] * 59 + out[i][2] * 11) / 100;
+            out[i][0] = out[i][1] = out[i][2] = static_cast<uint8_t>(grey);
+        }
+    }
+}
+
+}  // namespace kv

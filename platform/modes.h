@@ -22,3 +22,12 @@ const ModeInfo* mode_info(int mode);
 bool adapter_accepts(Adapter adapter, int mode);
 
 }  // namespace kv
+
+namespace kv {
+
+// The colours (RGB) of the mode's colour numbers as the adapter's display
+// shows them: the 16 standard colours, the 4 of the 320 x 200 modes, black
+// and white, or shades of grey on an analog monochrome display.
+void mode_palette(int mode, Adapter adapter, uint8_t out[16][3]);
+
+}  // namespace kv
