@@ -1,0 +1,55 @@
+// Menus, viewers and line editing: the keyboard-driven interface of the
+// suite's text-mode programs. Every box is a Window, so whatever it covers
+// comes back when it closes.
+#pragma once
+
+struct Window;
+
+// Key codes as read_key returns them: a character code, or 256 + scan code
+// for an extended key.
+enum KeyCode : int {
+    KEY_BACKSPACE = 8,
+    KEY_TAB = 9,
+    KEY_ENTER = 13,
+    KEY_ESC = 27,
+    KEY_SPACE = 32,
+    KEY_CTRL_BACKSPACE = 127,
+    KEY_SHIFT_TAB = 271,
+    KEY_F10 = 324,
+    KEY_HOME = 327,
+    KEY_UP = 328,
+    KEY_PGUP = 329,
+    KEY_LEFT = 331,
+    KEY_RIGHT = 333,
+    KEY_END = 335,
+    KEY_DOWN = 336,
+    KEY_PGDN = 337,
+    KEY_INS = 338,
+    KEY_DEL = 339,
+};
+
+// Settings a program may change. The four colour settings switch to their
+// monochrome values the first time open_box finds the monochrome text mode.
+extern short text_color;          // 14, monochrome 7
+extern long back_color;           // 1, monochrome 0
+extern short select_text_color;   // 0, monochrome 0
+extern long select_back_color;    // 3, monochrome 7
+extern short message_text_color;  // 15
+extern long message_back_color;   // 4
+// Top-left, top-right, bottom-left, bottom-right corner, horizontal, vertical.
+extern unsigned char frame_chars[6];
+extern int insert_mode;  // 1 inserts, 0 overwrites; Ins toggles it, kept between calls
+extern void (*view_open_hook)();
+extern void (*view_item_hook)(const char* text, int index);
+extern void (*view_close_hook)();
+
+int read_key();
+void draw_items(int row, int col, const char* const* items, int count, int width);
+Window* open_box(const char* const* items, const char* title, const char* footer, int count, int row, int col,
+                 int width);
+// Lists end with a null pointer. Both return the chosen index, or -1.
+int view_lines(const char* const* lines, const char* title, const char* footer, int row, int col, int visible,
+               int with_bar);
+int menu_select(const char* const* items, const char* title, const char* footer, int default_item);
+int edit_line(char* buf, int width, int row, int col);
+int message_box(const char* message);
