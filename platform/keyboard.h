@@ -1,7 +1,11 @@
 // The BIOS keyboard buffer of the virtual PC.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 
 namespace kv {
+
+struct MachineState;
 
 // Reads one byte of a key without echo, waiting for one if none is ready:
 // the character code, or 0 and then (on the next call) the scan code of an
@@ -11,5 +15,14 @@ int kb_getch();
 
 // True when a key is waiting.
 bool kb_hit();
+
+// For the producer (the display thread): puts the bytes of one key (one
+// byte, or 0 and a scan code) into the ring, all or nothing, and wakes a
+// waiting reader in any process. False when the ring has no room.
+bool kb_put(MachineState& m, const uint8_t* bytes, size_t count);
+
+// No more input will come (headless end of input): readers that find the
+// ring empty end their program.
+void kb_close(MachineState& m);
 
 }  // namespace kv

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "console.h"
 #include "display.h"
 #include "ticks.h"
 
@@ -107,11 +108,14 @@ void machine_attach_inherited()
 
 MachineState* machine()
 {
-    if (attached == nullptr) machine_attach_inherited();
     if (attached == nullptr) {
-        attached = create();
-        creator = true;
-        display_start(*attached);
+        machine_attach_inherited();
+        if (attached == nullptr) {
+            attached = create();
+            creator = true;
+            display_start(*attached);
+        }
+        console_attach();
     }
     return attached;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "console.h"
 #include "machine.h"
 
 namespace kv {
@@ -30,6 +31,7 @@ void program_start(int argc, char** argv)
 {
     exe_dir = find_exe_dir(argc > 0 ? argv[0] : nullptr);
     machine_attach_inherited();
+    console_attach();  // does nothing unless a machine was handed down
 }
 
 const std::string& program_dir() { return exe_dir; }

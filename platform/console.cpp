@@ -1,0 +1,62 @@
+// Console output through the BIOS teletype. The streams are unbuffered so
+// that printed text and direct video writes reach the screen in program
+// order, as they did on the original machine.
+#include "console.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "machine.h"
+#include "video.h"
+
+namespace kv {
+namespace {
+
+bool attached = false;
+
+ssize_t console_write(void*, const char* buf, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        auto ch = static_cast<uint8_t>(buf[i]);
+        if (ch == '\n') {
+            bios_teletype('\r');
+            bios_teletype('\n');
+        } else if (ch == '\t') {
+            // The operating system's console expands tabs to stops of 8.
+            int row = 0, col = 0;
+            bios_get_cursor(&row, &col);
+            do bios_teletype(' ');
+            while (++col % 8 != 0);
+        } else {
+            bios_teletype(ch);
+        }
+    }
+    return static_cast<ssize_t>(size);
+}
+
+FILE* open_console()
+{
+    cookie_io_functions_t io{};
+    io.write = console_write;
+    FILE* f = fopencookie(nullptr, "w", io);
+    if (f != nullptr) setvbuf(f, nullptr, _IONBF, 0);
+    return f;
+}
+
+}  // namespace
+
+void console_attach()
+{
+    if (attached || machine_if_attached() == nullptr) return;
+    attached = true;
+    if (isatty(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        if (FILE* f = open_console()) stdout = f;
+    }
+    if (isatty(STDERR_FILENO)) {
+        std::fflush(stderr);
+        if (FILE* f = open_console()) stderr = f;
+    }
+}
+
+}  // namespace kv

@@ -1,0 +1,42 @@
+// A machine of our own for tests that work in-process: headless, created
+// with the given adapter, with standard output and error kept out of the
+// teletype (they belong to the test runner) and standard input on a pipe
+// that the test holds, so that no stray input reaches the keyboard ring.
+#pragma once
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/machine.h"
+
+namespace kvtest {
+
+inline int keyboard_pipe_writer = -1;
+
+inline kv::MachineState& test_machine(const char* adapter = "vga")
+{
+    if (kv::MachineState* m = kv::machine_if_attached()) return *m;
+    setenv("KVDISPLAY", "none", 1);
+    setenv("KVADAPTER", adapter, 1);
+    unsetenv("KVMACHINE");
+    unsetenv("KVCLOCK");
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) == 0) {
+        dup2(in[0], 0);
+        close(in[0]);
+        keyboard_pipe_writer = in[1];
+    }
+    int saved_out = dup(1), saved_err = dup(2);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    kv::MachineState* m = kv::machine();
+    dup2(saved_out, 1);
+    dup2(saved_err, 2);
+    close(saved_out);
+    close(saved_err);
+    close(null);
+    return *m;
+}
+
+}  // namespace kvtest
