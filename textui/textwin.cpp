@@ -26,6 +26,11 @@ constexpr size_t COLOUR_PAGE_BYTES = 32768;
 
 size_t cell_offset(int row, int col) { return static_cast<size_t>(row - 1) * ROW_STRIDE + static_cast<size_t>(col - 1) * 2; }
 
+// Copies one row of cells through the C library's routine: the compiler's
+// inline expansion of memcpy for these short rows (rep movs) took about
+// twice as long.
+void copy_row(void* to, const void* from, size_t bytes) { std::memmove(to, from, bytes); }
+
 size_t row_bytes(const TextState& w) { return static_cast<size_t>(w.right - w.left) * 2 + 2; }
 
 [[noreturn]] void internal_error(const Window* window)
@@ -89,8 +94,8 @@ Window* open_window(int16_t top, int16_t left, int16_t bottom, int16_t right, in
     uint8_t* video = kv::video_memory(display_base);
     uint8_t* saved = w->buffer;
     for (int row = t; row <= b; ++row, saved += width) {
-        std::memcpy(saved, video + cell_offset(row, l), width);
-        std::memcpy(video + cell_offset(row, l), blank, width);
+        copy_row(saved, video + cell_offset(row, l), width);
+        copy_row(video + cell_offset(row, l), blank, width);
     }
     kv::video_changed();
     std::free(blank);
@@ -104,7 +109,7 @@ int close_window(Window* window)
     uint8_t* video = kv::video_memory(display_base);
     const uint8_t* saved = window->buffer;
     for (int row = window->top; row <= window->bottom; ++row, saved += width)
-        std::memcpy(video + cell_offset(row, window->left), saved, width);
+        copy_row(video + cell_offset(row, window->left), saved, width);
     kv::video_changed();
     _settextposition(window->saved_row, window->saved_col);
     // A second close of the same record then finds no marker (as long as

@@ -1,0 +1,128 @@
+// KVWINDOW: the text window test. Covers the screen with a window, opens
+// seven overlapping windows and writes lines into each, then goes back
+// through them, writing again before closing each. One time covers the
+// whole sequence; the screen ends as it began.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/graph.h"
+#include "platform/runtime.h"
+#include "results/kvtimer.h"
+#include "results/results.h"
+#include "textui/textwin.h"
+
+namespace {
+
+constexpr int WINDOWS = 7;
+constexpr int TEXT_COUNT = 13;
+
+const char* const texts[TEXT_COUNT] = {
+    "To be, or not to be, that is the question.\n",
+    "To err is human; to really foul things up requires a computer.\n",
+    "Consistency is the hobgoblin of small minds.\n",
+    "Friends, Romans, and countrymen, lend me your ears.\n",
+    "Quoth the Raven, 'Nevermore.'\n",
+    "I think that I shall never see a billboard lovely as a tree.\n",
+    "For the snark was a boojum, you see.\n",
+    "A rolling stone gathers no moss.\n",
+    "Brevity is the soul of wit.\n",
+    "Call me Ishmael.\n",
+    "'Curiouser and curiouser,' said Alice.\n",
+    "A stitch in time saves nine.\n",
+    "It was the best of times, it was the worst of times.\n",
+};
+
+ResultRecord records[] = {
+    make_record(0, "Total: Window/Scrolling"),
+    make_record(TICKS_NONE, "KVWINDOW"),
+};
+
+[[noreturn]] void usage()
+{
+    std::printf("Usage:  KVWINDOW [-?] [-nNLINES]\n");
+    std::printf("This program opens seven windows in succession using\n");
+    std::printf("direct video writes to do its work.  In each window, it\n");
+    std::printf("uses the MSC _outtext() function to write NLINES lines\n");
+    std::printf("text to the screen.  It then closes all the windows one\n");
+    std::printf("by one, writing NLINES of text again before closing.\n");
+    std::printf("NLINES defaults to 50.\n");
+    std::exit(1);
+}
+
+void write_lines(int nlines)
+{
+    for (int j = 0; j < nlines; ++j) _outtext(texts[j % TEXT_COUNT]);
+}
+
+[[noreturn]] void out_of_memory(Window* const* opened, int count, CursorPos cursor)
+{
+    while (count > 0) close_window(opened[--count]);
+    set_cursor(cursor.row, cursor.col);
+    std::printf("Not enough memory for the windows.\n");
+    std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    kv::program_start(argc, argv);
+    int nlines = 50;
+    const char* file_name = nullptr;
+    int program = -1;
+
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') usage();
+        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
+        case 'n': nlines = kv::atoi(arg + 2); break;
+        case 'f': file_name = arg + 2; break;
+        case 'p': program = kv::atoi(arg + 2); break;
+        case 'a':
+        case 'b': break;
+        default: usage();  // -? and every other letter
+        }
+    }
+    // A negative count of lines has no meaning: it is an option error.
+    if (nlines < 0) usage();
+
+    CursorPos cursor = get_cursor();
+    start_timer(0);
+
+    // windows[0] is the full-screen one underneath, 1..7 the test windows.
+    Window* windows[WINDOWS + 1] = {};
+    windows[0] = open_window(1, 1, 25, 80, 0x0F);
+    if (windows[0] == nullptr) out_of_memory(windows, 0, cursor);
+    for (int i = 1; i <= WINDOWS; ++i) {
+        int attribute = ((i * 16) & 0x70) + (((i + 3) & 0x0F) | 0x80);
+        windows[i] = open_window(static_cast<int16_t>(i + 2), static_cast<int16_t>(30 - 4 * i),
+                                 static_cast<int16_t>(24 - i), static_cast<int16_t>(50 + 4 * i),
+                                 static_cast<int16_t>(attribute));
+        if (windows[i] == nullptr) out_of_memory(windows, i, cursor);
+        restore_text_state(windows[i]);
+        _settextposition(25, 1);
+        write_lines(nlines);
+        save_text_state(windows[i]);
+    }
+    for (int i = WINDOWS; i >= 1; --i) {
+        restore_text_state(windows[i]);
+        write_lines(nlines);
+        save_text_state(windows[i]);
+        close_window(windows[i]);
+    }
+    close_window(windows[0]);
+
+    mark_time();
+    set_cursor(cursor.row, cursor.col);
+    records[0].ticks = elapsed_ticks(0);
+    std::printf("Window/scrolling test took %s seconds.\n", format_seconds(records[0].ticks));
+
+    if (program != -1 && file_name != nullptr) {
+        open_results(file_name);
+        write_record(program, 0, &records[0]);
+        write_record(program, 1, &records[1]);
+        close_results();
+    }
+    return 0;
+}

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kvtext/scroll.h"
+#include "machine_fixture.h"
+#include "platform/graph.h"
+#include "platform/video.h"
+#include "results/kvtimer.h"
+#include "results/results.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string SHORT = "Cogito, ergo sum.\r\n";
+const std::string MEDIUM = "Nothing that is worth knowing can be taught.\r\n";
+const std::string LONG = "Any sufficiently advanced technology is indistinguishable from magic.\r\n";
+
+const std::string USAGE =
+    "Usage:  KVTEXT [-?] [-nNLINES]\n"
+    "        NLINES is the number of lines to scroll for\n"
+    "        each subtest (default = 200)\n";
+
+std::string repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// The table as the program prints it when every timer read advances the
+// test clock by step: each line length takes one step, a subtest six, the
+// whole run twenty-eight.
+std::string table(int step)
+{
+    std::string t = "                 Short    Medium      Long     Total\n"
+                    "              19 bytes  46 bytes  71 bytes\n";
+    for (const char* label : {"      BIOS", "       DOS", "       MSC", "  Windowed"}) {
+        t += std::string("\n") + label + ": ";
+        for (int ticks : {step, step, step, 6 * step}) {
+            char cell[16];
+            std::snprintf(cell, sizeof cell, "%10s", format_seconds(ticks));
+            t += cell;
+        }
+    }
+    return t + "\n\nTotal time: " + format_seconds(28 * step) + "\n";
+}
+
+std::vector<ResultRecord> read_records(const std::string& path, int program)
+{
+    auto bytes = kvtest::read_file(path);
+    std::vector<ResultRecord> out;
+    for (int item = 0; item < 8; ++item) {
+        size_t at = static_cast<size_t>((program * 8 + item) * 64);
+        if (at + 64 <= bytes.size()) out.push_back(decode_record(&bytes[at]));
+    }
+    return out;
+}
+
+TEST(Kvtext, DefaultRunWritesTwoHundredOfEachLineOnEveryPathAndTheTable)
+{
+    kvtest::RunOptions opt;
+    opt.env = {{"KVCLOCK", "step:1"}};
+    auto r = kvtest::run_program("kvtext", {}, opt);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // Only the standard output path reaches a pipe; the others went to the
+    // screen. The line feeds stay as they are on a redirected stream.
+    EXPECT_EQ(r.out, repeat(SHORT, 200) + repeat(MEDIUM, 200) + repeat(LONG, 200) + std::string(25, '\n') + table(1));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Kvtext, RecordsWithTheTestClockAndNoTableWithA)
+{
+    for (const char* quiet : {"-a", "-B"}) {
+        kvtest::TempDir dir;
+        kvtest::RunOptions opt;
+        opt.cwd = dir.path();
+        opt.env = {{"KVCLOCK", "step:2"}};
+        auto r = kvtest::run_program("kvtext", {"-FMine.xyz", "-P1", "-n3", quiet}, opt);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, repeat(SHORT, 3) + repeat(MEDIUM, 3) + repeat(LONG, 3) + std::string(25, '\n')) << quiet;
+        auto rec = read_records(dir.file("Mine.tim"), 1);
+        ASSERT_EQ(rec.size(), 8u);
+        const struct {
+            int32_t ticks;
+            const char* text;
+        } want[6] = {{56, "Total: Text Scrolling"}, {12, "BIOS Scrolling"},     {12, "DOS Scrolling"},
+                     {12, "MSC Scrolling"},         {12, "Windowed Scrolling"}, {-1, "KVTEXT"}};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(rec[i].ticks, want[i].ticks) << i;
+            EXPECT_STREQ(rec[i].text, want[i].text) << i;
+        }
+    }
+}
+
+TEST(Kvtext, NoLinesStillTimesAndRecords)
+{
+    kvtest::TempDir dir;
+    kvtest::RunOptions opt;
+    opt.cwd = dir.path();
+    auto r = kvtest::run_program("kvtext", {"-n0", "-fzero", "-p1"}, opt);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 25), std::string(25, '\n')) << "no line was written";
+    EXPECT_NE(r.out.find("Total time:"), std::string::npos);
+    auto rec = read_records(dir.file("zero.tim"), 1);
+    ASSERT_EQ(rec.size(), 8u);
+    for (int i = 0; i < 5; ++i) EXPECT_GE(rec[i].ticks, 0) << i;
+    EXPECT_EQ(rec[5].ticks, -1);
+    EXPECT_STREQ(rec[5].text, "KVTEXT");
+}
+
+TEST(Kvtext, RecordsOnlyWithAFileAndAProgramNumber)
+{
+    kvtest::TempDir dir;
+    kvtest::RunOptions opt;
+    opt.cwd = dir.path();
+    EXPECT_EQ(kvtest::run_program("kvtext", {"-n0", "-p1", "-g"}, opt).exit_code, 0);
+    EXPECT_EQ(kvtest::run_program("kvtext", {"-n0", "-fnone", "-a"}, opt).exit_code, 0);
+    EXPECT_EQ(kvtest::run_program("kvtext", {"-n0", "-fnone", "-p-1", "-a"}, opt).exit_code, 0);
+    EXPECT_FALSE(kvtest::file_exists(dir.file("none.tim")));
+    // A results file that cannot be created: the run still ends normally.
+    auto r = kvtest::run_program("kvtext", {"-n0", "-fno/such/dir/x", "-p1"}, opt);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("Total time:"), std::string::npos);
+}
+
+TEST(Kvtext, OptionErrorsGiveTheUsage)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"-?"}, {"-x"}, {"-"}, {"n200"}, {"-n-5"}, {"-n10", "extra"},
+    };
+    for (const auto& args : cases) {
+        auto r = kvtest::run_program("kvtext", args);
+        EXPECT_EQ(r.exit_code, 1) << args[0];
+        EXPECT_EQ(r.out, USAGE) << args[0];
+    }
+}
+
+// The output paths themselves, on a screen of our own.
+class ScrollPaths : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        kvtest::test_machine();
+        ASSERT_NE(_setvideomode(3), 0);
+        mem = kv::video_memory(0xB800);
+        for (int i = 0; i < 4000; i += 2) mem[i] = '.';
+    }
+    std::string row(int r, int col = 1, int n = 80)
+    {
+        std::string s;
+        for (int c = col; c < col + n; ++c) s += static_cast<char>(mem[((r - 1) * 80 + c - 1) * 2]);
+        return s;
+    }
+    uint8_t* mem = nullptr;
+};
+
+TEST_F(ScrollPaths, TeletypeScrollsTheWholeScreenOncePerLine)
+{
+    mem[(24 * 80 + 40) * 2] = '#';  // row 25: moves up one row per line
+    kv::bios_set_cursor(24, 0);
+    scroll_teletype(0, 5);
+    EXPECT_EQ(row(20, 41, 1), "#");
+    for (int r = 21; r <= 24; ++r) EXPECT_EQ(row(r, 1, 18), "Cogito, ergo sum. ") << r;
+    EXPECT_EQ(row(25, 1, 3), "   ");
+    int r = -1, c = -1;
+    kv::bios_get_cursor(&r, &c);
+    EXPECT_EQ(r, 24);
+    EXPECT_EQ(c, 0);
+}
+
+TEST_F(ScrollPaths, OuttextScrollsTheFullScreenWindow)
+{
+    _settextwindow(5, 5, 6, 6);  // whatever was set before is replaced
+    scroll_outtext(2, 2);
+    std::string text = LONG.substr(0, 69);
+    EXPECT_EQ(row(23, 1, 69), text);
+    EXPECT_EQ(row(24, 1, 69), text);
+    EXPECT_EQ(row(25), std::string(80, ' '));
+    EXPECT_EQ(row(22, 1, 69), std::string(69, '.')) << "two lines, two scrolls";
+}
+
+TEST_F(ScrollPaths, WindowPathCutsLinesAtTheWindowEdgeAndLeavesItsSettings)
+{
+    _wrapon(_GWRAPON);
+    scroll_window(1, 14);
+    const std::string cut = MEDIUM.substr(0, 31);
+    for (int r = 10; r <= 19; ++r) EXPECT_EQ(row(r, 20, 31), cut) << r;
+    EXPECT_EQ(row(20, 20, 31), std::string(31, ' '));
+    for (int r = 10; r <= 20; ++r) {
+        EXPECT_EQ(row(r, 19, 1), ".") << r;
+        EXPECT_EQ(row(r, 51, 1), ".") << r;
+    }
+    EXPECT_EQ(row(9), std::string(80, '.'));
+    EXPECT_EQ(row(21), std::string(80, '.'));
+    EXPECT_EQ(_wrapon(_GWRAPON), _GWRAPOFF);
+    rccoord p = _gettextposition();
+    EXPECT_EQ(p.row, 11);
+    EXPECT_EQ(p.col, 1);
+}
+
+TEST(KvtextLines, LengthsCountTheLineEnds)
+{
+    EXPECT_EQ(std::string(test_lines[0]), SHORT);
+    EXPECT_EQ(std::string(test_lines[1]), MEDIUM);
+    EXPECT_EQ(std::string(test_lines[2]), LONG);
+    EXPECT_EQ(SHORT.size(), 19u);
+    EXPECT_EQ(MEDIUM.size(), 46u);
+    EXPECT_EQ(LONG.size(), 71u);
+}
+
+}  // namespace
