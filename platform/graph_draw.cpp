@@ -195,6 +195,52 @@ struct Sweep {
         *px = 2 * int64_t{x} - cx2;
         *py = cy2 - 2 * int64_t{y};
     }
+    // The pixels x of row y (within [left, right]) inside the sweep, as at
+    // most two runs; the same test as contains(), solved for x.
+    int runs(int y, int left, int right, int out[2][2]) const
+    {
+        if (full) {
+            out[0][0] = left, out[0][1] = right;
+            return left <= right ? 1 : 0;
+        }
+        const int64_t py = cy2 - 2 * int64_t{y};
+        int a[2], b[2];
+        half_plane(-sy, sx * py, left, right, a);  // after the start ray
+        half_plane(ey, -py * ex, left, right, b);  // before the end ray
+        if (!reflex) {
+            out[0][0] = std::max(a[0], b[0]), out[0][1] = std::min(a[1], b[1]);
+            return out[0][0] <= out[0][1] ? 1 : 0;
+        }
+        int n = 0;
+        for (const int* r : {a, b})
+            if (r[0] <= r[1]) out[n][0] = r[0], out[n][1] = r[1], ++n;
+        if (n == 2 && out[0][0] <= out[1][1] + 1 && out[1][0] <= out[0][1] + 1) {
+            out[0][0] = std::min(out[0][0], out[1][0]);
+            out[0][1] = std::max(out[0][1], out[1][1]);
+            n = 1;
+        }
+        return n;
+    }
+    // The x in [left, right] with k * px + c >= 0, px = 2x - cx2.
+    void half_plane(int64_t k, int64_t c, int left, int right, int out[2]) const
+    {
+        int64_t lo = left, hi = right;
+        if (k == 0) {
+            if (c < 0) lo = hi + 1;
+        } else if (k > 0) {
+            lo = std::max(lo, ceil_div(ceil_div(-c, k) + cx2, 2));  // px >= -c / k
+        } else {
+            hi = std::min(hi, floor_div(floor_div(c, -k) + cx2, 2));  // px <= c / -k
+        }
+        out[0] = static_cast<int>(lo);
+        out[1] = static_cast<int>(std::max(hi, lo - 1));
+    }
+    static int64_t floor_div(int64_t a, int64_t b)
+    {
+        int64_t q = a / b;
+        return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+    }
+    static int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
     bool contains(int x, int y) const
     {
         if (full) return true;
@@ -381,9 +427,8 @@ short _pie(short control, short x1, short y1, short x2, short y2, short x3, shor
             if (!rows.has(y)) continue;
             int left = std::max(rows.left[static_cast<size_t>(y)], 0);
             int right = std::min(rows.right[static_cast<size_t>(y)], s.w - 1);
-            uint8_t* row = s.row(y);
-            for (int x = left; x <= right; ++x)
-                if (sweep.contains(x, y)) row[x] = c;
+            int runs[2][2];
+            for (int i = 0, n = sweep.runs(y, left, right, runs); i < n; ++i) s.span(runs[i][0], runs[i][1], y, c);
         }
     }
     // The outline (also around a filled slice): the arc within the sweep

@@ -1,0 +1,117 @@
+// Graphics set-up: the mode and colour map init_graphics chooses on each
+// adapter profile and for each KVGRAPH value, the monochrome display test,
+// and text placed at pixel positions.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gfx_fixture.h"
+#include "graphics/graphics.h"
+
+using kv::Adapter;
+
+namespace {
+
+// A fresh display in the adapter's start-up text mode, no map chosen yet.
+void start_on(Adapter adapter, const char* kvgraph)
+{
+    gfxtest::machine_for(adapter);
+    bool mono_text = adapter == Adapter::mda || adapter == Adapter::hercules || adapter == Adapter::vga_mono;
+    EXPECT_NE(_setvideomode(mono_text ? 7 : 3), 0);
+    if (kvgraph != nullptr) setenv("KVGRAPH", kvgraph, 1);
+    else unsetenv("KVGRAPH");
+    colour_map = nullptr;
+}
+
+}  // namespace
+
+TEST(InitGraphics, ChoosesTheBestModeAndItsMap)
+{
+    struct Case {
+        Adapter adapter;
+        const char* kvgraph;
+        short mode;
+        const int16_t* map;
+        short width, height, colours;
+    } cases[] = {
+        {Adapter::vga, nullptr, 18, colour_map_16, 640, 480, 16},
+        {Adapter::ega, nullptr, 16, colour_map_16, 640, 350, 16},
+        {Adapter::hercules, nullptr, 8, colour_map_2, 720, 348, 2},
+        {Adapter::cga, nullptr, 4, colour_map_4, 320, 200, 4},
+        {Adapter::vga_mono, nullptr, 15, colour_map_mono, 640, 350, 4},
+        // MCGA has none of the 16-colour modes and no mode 15: the mode
+        // stays 4, the map is the monochrome one.
+        {Adapter::mcga_mono, nullptr, 4, colour_map_mono, 320, 200, 4},
+        {Adapter::vga, "13", 13, colour_map_16, 320, 200, 16},
+        {Adapter::vga, " +14", 14, colour_map_16, 640, 200, 16},
+        {Adapter::vga, "4", 4, colour_map_4, 320, 200, 4},
+        {Adapter::vga, "6", 6, colour_map_mono, 640, 200, 2},
+        {Adapter::hercules, "8", 8, colour_map_mono, 720, 348, 2},
+        // A text mode reports 32 colours and no pixels.
+        {Adapter::vga, "3", 3, colour_map_16, 0, 0, 32},
+        // No digits, or nothing: mode 0 is asked for.
+        {Adapter::vga, "abc", 0, colour_map_16, 0, 0, 32},
+        {Adapter::vga, "", 0, colour_map_16, 0, 0, 32},
+        // Refused or unknown: the display stays as it was.
+        {Adapter::vga, "8", 3, colour_map_16, 0, 0, 32},
+        {Adapter::vga, "99", 3, colour_map_16, 0, 0, 32},
+        {Adapter::cga, "18", 3, colour_map_16, 0, 0, 32},
+        // The monochrome display wins over KVGRAPH.
+        {Adapter::vga_mono, "18", 15, colour_map_mono, 640, 350, 4},
+        {Adapter::vga_mono, "4", 15, colour_map_mono, 640, 350, 4},
+    };
+    for (const auto& c : cases) {
+        std::string what = std::string("adapter ") + std::to_string(static_cast<int>(c.adapter)) + " KVGRAPH=" +
+                           (c.kvgraph != nullptr ? c.kvgraph : "(unset)");
+        start_on(c.adapter, c.kvgraph);
+        videoconfig vc{};
+        EXPECT_EQ(init_graphics(&vc), 1) << what;
+        EXPECT_EQ(vc.mode, c.mode) << what;
+        EXPECT_EQ(colour_map, c.map) << what;
+        EXPECT_EQ(vc.numxpixels, c.width) << what;
+        EXPECT_EQ(vc.numypixels, c.height) << what;
+        EXPECT_EQ(vc.numcolors, c.colours) << what;
+        EXPECT_EQ(kv::machine()->video_mode.load(), c.mode) << what;
+    }
+    unsetenv("KVGRAPH");
+}
+
+TEST(InitGraphics, NoGraphicsAdapterChangesNothing)
+{
+    start_on(Adapter::mda, nullptr);
+    colour_map = colour_map_4;  // from an earlier call
+    videoconfig vc{};
+    vc.mode = 1234;
+    EXPECT_EQ(init_graphics(&vc), 0);
+    EXPECT_EQ(vc.mode, 1234) << "the caller's record is untouched";
+    EXPECT_EQ(colour_map, colour_map_4);
+    EXPECT_EQ(kv::machine()->video_mode.load(), 7);
+}
+
+TEST(InitGraphics, ColourMapsHoldTheirTables)
+{
+    // Entry 0 is the background in every map; the 16-colour map swaps the
+    // order of 3..5 and 11..13.
+    const int16_t expect16[16] = {0, 1, 2, 4, 5, 3, 6, 7, 8, 9, 10, 12, 13, 11, 14, 15};
+    const int16_t expect4[16] = {0, 1, 2, 3, 1, 2, 3, 3, 0, 1, 2, 3, 1, 2, 3, 3};
+    EXPECT_EQ(std::memcmp(colour_map_16, expect16, sizeof expect16), 0);
+    EXPECT_EQ(std::memcmp(colour_map_4, expect4, sizeof expect4), 0);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(colour_map_2[k], k == 0 ? 0 : 1) << k;
+        EXPECT_EQ(colour_map_mono[k], k == 0 ? 0 : (k % 2 == 1 ? 3 : 1)) << k;
+    }
+}
+
+TEST(InitGraphics, MonochromeDisplayTest)
+{
+    struct Case { Adapter adapter; int16_t mono; } cases[] = {
+        {Adapter::vga, 0}, {Adapter::vga_mono, 1}, {Adapter::mcga_mono, 1}, {Adapter::ega, 0},
+        {Adapter::cga, 0}, {Adapter::hercules, 0}, {Adapter::mda, 0},
+    };
+    for (const auto& c : cases) {
+        gfxtest::machine_for(c.adapter);
+        EXPECT_EQ(is_mono_vga(), c.mono) << static_cast<int>(c.adapter);
+    }
+}
