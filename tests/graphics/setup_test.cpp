@@ -9,6 +9,7 @@
 
 #include "gfx_fixture.h"
 #include "graphics/graphics.h"
+#include "platform/font.h"
 
 using kv::Adapter;
 
@@ -114,4 +115,66 @@ TEST(InitGraphics, MonochromeDisplayTest)
         gfxtest::machine_for(c.adapter);
         EXPECT_EQ(is_mono_vga(), c.mono) << static_cast<int>(c.adapter);
     }
+}
+
+namespace {
+
+// Pixel (x, y) of the 8 x 16 glyph of ch, set or not.
+bool glyph_bit(uint8_t ch, int x, int y) { return (kv::font_glyph(16, ch)[y] >> (7 - x)) & 1; }
+
+}  // namespace
+
+TEST(DrawBanner, PutsTheTextAtAPixelPositionAndClearsTheCorner)
+{
+    gfxtest::in_mode(18);
+    EXPECT_EQ(draw_banner("AB", 101, 53, 255, _GOR), 1);
+    // The picture is 17 x 17 pixels: both cells, and the corners included.
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 17; ++x) {
+            bool on = y < 16 && x < 16 && glyph_bit(x < 8 ? 'A' : 'B', x % 8, y);
+            ASSERT_EQ(gfxtest::px(101 + x, 53 + y), on ? 15 : 0) << x << "," << y;
+        }
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 17; ++x) ASSERT_EQ(gfxtest::px(x, y), 0) << "corner " << x << "," << y;
+    EXPECT_EQ(_gettextcolor(), 0);
+
+    // A colour of the mode, and a put action that replaces what was there.
+    _setcolor(9);
+    _rectangle(_GFILLINTERIOR, 300, 300, 330, 330);
+    EXPECT_EQ(draw_banner("A", 300, 300, 4, _GPSET), 1);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 9; ++x) {
+            bool on = y < 16 && x < 8 && glyph_bit('A', x, y);
+            ASSERT_EQ(gfxtest::px(300 + x, 300 + y), on ? 4 : 0) << x << "," << y;
+        }
+    EXPECT_EQ(gfxtest::px(309, 300), 9) << "right of the picture";
+}
+
+TEST(DrawBanner, CapturesThePhysicalCornerAndPutsRelativeToTheOrigin)
+{
+    gfxtest::in_mode(16);  // 8 x 14 cells
+    _setlogorg(200, 100);
+    EXPECT_EQ(draw_banner("A", -10, -20, 255, _GOR), 1);
+    const uint8_t* glyph = kv::font_glyph(14, 'A');
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 9; ++x) {
+            bool on = y < 14 && x < 8 && ((glyph[y] >> (7 - x)) & 1);
+            ASSERT_EQ(gfxtest::px(190 + x, 80 + y), on ? 15 : 0) << x << "," << y;
+        }
+    EXPECT_EQ(_getlogcoord(200, 100).xcoord, 0) << "the origin stays where the caller put it";
+}
+
+TEST(DrawBanner, EmptyTextCopiesOneColumnOfTheCorner)
+{
+    gfxtest::in_mode(18);
+    _setcolor(5);
+    _setpixel(0, 3);
+    _setpixel(0, 16);
+    _setpixel(1, 3);  // outside the one-pixel-wide picture
+    EXPECT_EQ(draw_banner("", 400, 200, 255, _GOR), 1);
+    for (int y = 0; y < 20; ++y) {
+        EXPECT_EQ(gfxtest::px(400, 200 + y), (y == 3 || y == 16) ? 5 : 0) << y;
+        EXPECT_EQ(gfxtest::px(401, 200 + y), 0) << y;
+    }
+    EXPECT_EQ(gfxtest::px(0, 3), 5) << "nothing was written over the corner";
 }
