@@ -1,0 +1,592 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/rng.h"
+#include "test_support.h"
+
+using kvtest::run_program;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+const std::string DAT = "$DSKDAT$.DAT", NDX = "$DSKDAT$.NDX", RPT = "$DSKDAT$.RPT";
+
+const char* const USAGE =
+    "This program is a disk performance tester.\n"
+    "If you run it with no arguments, it will\n"
+    "generate 500 records (about 100K) in the current directory.\n"
+    "Usage: KVDISK [-?] [-nRECS] [-s]\n"
+    "    where RECS is the number of records, and\n"
+    "    -s tells KVDISK not to delete the data files.\n"
+    "    -? prints this message.\n";
+
+const char* const BANNER = "KVDISK - Disk performance benchmark.\n";
+
+// With KVCLOCK=step:91 every phase takes 5 seconds and the whole run,
+// from the first to the last of its ten clock reads, 50.
+const char* const TIMES_STEP_91 =
+    " 50.00:  Total: Disk Performance\n"
+    "  5.00:  Data File Creation\n"
+    "  5.00:  Index File Creation\n"
+    "  5.00:  Report Generation\n"
+    "  5.00:  Data Reorganization\n"
+    "  5.00:  Report Gen. on Reordered Data\n";
+
+std::string progress(long reads, long writes)
+{
+    return std::string(BANNER) + "Generate data...Build index...Shellsort: " + std::to_string(reads) + " reads, " +
+           std::to_string(writes) + " writes.\n1st report...Reorganize database...2nd report...Done.\n";
+}
+
+kvtest::RunResult run_kvdisk(const std::vector<std::string>& args, const std::string& cwd,
+                             std::vector<std::pair<std::string, std::string>> env = {})
+{
+    kvtest::RunOptions opt;
+    opt.cwd = cwd;
+    opt.env = std::move(env);
+    opt.env.emplace_back("KVCLOCK", "step:91");
+    bool has_kvdisk = std::any_of(opt.env.begin(), opt.env.end(), [](auto& e) { return e.first == "KVDISK"; });
+    if (!has_kvdisk) opt.env.emplace_back("KVDISK", kvtest::UNSET);
+    return run_program("kvdisk", args, opt);
+}
+
+std::vector<std::string> files_in(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- The data as the generator must produce it ---------------------------
+
+struct StateRow {
+    const char* code;
+    int prefix;
+};
+
+const StateRow STATES[51] = {
+    {"AL", 36}, {"AK", 99}, {"AZ", 86}, {"AR", 72}, {"CA", 92}, {"CO", 80}, {"CT", 6},  {"DE", 19}, {"DC", 20},
+    {"FL", 33}, {"GA", 30}, {"HI", 96}, {"ID", 83}, {"IL", 60}, {"IN", 46}, {"IA", 50}, {"KS", 66}, {"KY", 40},
+    {"LA", 70}, {"ME", 4},  {"MD", 21}, {"MA", 1},  {"MI", 49}, {"MN", 56}, {"MS", 38}, {"MO", 65}, {"MT", 59},
+    {"NB", 68}, {"NV", 89}, {"NH", 3},  {"NJ", 7},  {"NM", 87}, {"NY", 10}, {"NC", 27}, {"ND", 58}, {"OH", 45},
+    {"OK", 43}, {"OR", 97}, {"PA", 15}, {"RI", 2},  {"SC", 29}, {"SD", 57}, {"TN", 37}, {"TX", 79}, {"UT", 84},
+    {"VT", 5},  {"VA", 22}, {"WA", 98}, {"WV", 25}, {"WI", 54}, {"WY", 82},
+};
+
+struct Generated {
+    char letter;
+    std::string state, zip;
+    int amount;
+};
+
+std::vector<Generated> generate(int count)
+{
+    kv::srand(1);
+    std::vector<Generated> out;
+    for (int i = 0; i < count; ++i) {
+        Generated g;
+        g.letter = static_cast<char>('A' + kv::rand() % 26);
+        const StateRow& row = STATES[kv::rand() % 51];
+        g.state = row.code;
+        char zip[16];
+        std::snprintf(zip, sizeof zip, "%02d%03d", row.prefix, kv::rand() % 1000);
+        g.zip = zip;
+        g.amount = kv::rand() % 100;
+        out.push_back(g);
+    }
+    return out;
+}
+
+// The 168 bytes of a record, laid out field by field.
+Bytes record_bytes(uint16_t number, char letter, const std::string& state, const std::string& zip, int amount)
+{
+    Bytes r(168, 0);
+    r[0] = static_cast<uint8_t>(number);
+    r[1] = static_cast<uint8_t>(number >> 8);
+    r[2] = static_cast<uint8_t>(letter);
+    std::memcpy(&r[34], "321 Main St.", 12);
+    std::memcpy(&r[130], "Metropolis", 10);
+    std::memcpy(&r[154], state.data(), 2);
+    std::memcpy(&r[156], zip.data(), 5);
+    r[166] = static_cast<uint8_t>(amount);
+    r[167] = static_cast<uint8_t>(amount >> 8);
+    return r;
+}
+
+Bytes entry_bytes(const std::string& zip, char letter, const char* hex, int32_t offset)
+{
+    Bytes e(24, 0);
+    std::memcpy(&e[0], zip.data(), 5);
+    e[10] = static_cast<uint8_t>(letter);
+    std::memcpy(&e[16], hex, 4);
+    for (int i = 0; i < 4; ++i) e[20 + i] = static_cast<uint8_t>(static_cast<uint32_t>(offset) >> (8 * i));
+    return e;
+}
+
+std::string expected_report(const std::vector<Generated>& data)
+{
+    // States in zip order (no two share a prefix), each with its sum.
+    std::map<std::string, std::pair<std::string, long>> by_zip_prefix;
+    long total = 0;
+    for (const auto& g : data) {
+        auto& slot = by_zip_prefix[g.zip.substr(0, 2)];
+        slot.first = g.state;
+        slot.second += g.amount;
+        total += g.amount;
+    }
+    std::string out = "Zip State  Count\n--- ----- ------\n";
+    char line[64];
+    for (const auto& [prefix, state] : by_zip_prefix) {
+        std::snprintf(line, sizeof line, "%s-   %s %6ld\n", prefix.c_str(), state.first.c_str(), state.second);
+        out += line;
+    }
+    std::snprintf(line, sizeof line, "         ======\n  Total: %6ld\n", total);
+    return out + line;
+}
+
+Bytes slice(const Bytes& b, size_t at, size_t n) { return {b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n)}; }
+
+int32_t le32(const Bytes& b, size_t at)
+{
+    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
+}  // namespace
+
+TEST(Kvdisk, DefaultRunShowsProgressAndTimesAndCleansUp)
+{
+    kvtest::TempDir dir;
+    auto r = run_kvdisk({}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, progress(8329, 6098) + TIMES_STEP_91);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(files_in(dir.path()).empty());  // every work file deleted
+}
+
+TEST(Kvdisk, FiveHundredRecordsGiveTheKnownFilesAndReports)
+{
+    kvtest::TempDir dir;
+    // The first report is caught on its way out: a FIFO stands in for the
+    // report file until the second report deletes and rewrites it.
+    ASSERT_EQ(mkfifo(dir.file(RPT).c_str(), 0600), 0);
+    std::string first_report;
+    std::thread reader([&] {
+        int fd = open(dir.file(RPT).c_str(), O_RDONLY);
+        char buf[4096];
+        for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) first_report.append(buf, static_cast<size_t>(n));
+        if (fd >= 0) close(fd);
+    });
+    auto r = run_kvdisk({"-s", "-b"}, dir.path());
+    int unblock = open(dir.file(RPT).c_str(), O_WRONLY | O_NONBLOCK);  // if the program never opened it
+    if (unblock >= 0) close(unblock);
+    reader.join();
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, progress(8329, 6098));
+
+    Bytes data = kvtest::read_file(dir.file(DAT));
+    Bytes index = kvtest::read_file(dir.file(NDX));
+    std::string report = kvtest::read_text(dir.file(RPT));
+    ASSERT_EQ(data.size(), 84000u);
+    ASSERT_EQ(index.size(), 12000u);
+
+    // The report: all 51 states, MA first, AK last, the known total; the
+    // second is the first again, and both agree with the generated data.
+    auto lines = lines_of(report);
+    ASSERT_EQ(lines.size(), 55u);
+    EXPECT_EQ(lines[2], "01-   MA    444");
+    EXPECT_EQ(lines[52], "99-   AK    515");
+    EXPECT_EQ(lines[54], "  Total:  25310");
+    EXPECT_EQ(report, first_report);
+    auto generated = generate(500);
+    EXPECT_EQ(report, expected_report(generated));
+
+    // After the reorganisation the data file is in zip order and entry k
+    // points at byte k * 168, at the record it names; every record is the
+    // one generated under its number.
+    std::string previous_zip;
+    for (int k = 0; k < 500; ++k) {
+        Bytes entry = slice(index, k * 24u, 24);
+        Bytes record = slice(data, k * 168u, 168);
+        std::string zip(entry.begin(), entry.begin() + 5);
+        EXPECT_GE(zip, previous_zip) << k;
+        previous_zip = zip;
+        EXPECT_EQ(le32(entry, 20), k * 168) << k;
+        unsigned number = record[0] | record[1] << 8;
+        ASSERT_LT(number, 500u);
+        const Generated& g = generated[number];
+        ASSERT_EQ(record, record_bytes(static_cast<uint16_t>(number), g.letter, g.state, g.zip, g.amount)) << k;
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "%04X", number);
+        ASSERT_EQ(entry, entry_bytes(g.zip, g.letter, hex, k * 168)) << k;
+    }
+
+    // The first record generated: number 0, P, CO, 80334, amount 0.
+    bool found = false;
+    for (int k = 0; k < 500; ++k) {
+        if (std::memcmp(&index[k * 24u + 16], "0000", 4) != 0) continue;
+        found = true;
+        EXPECT_EQ(slice(data, k * 168u, 168), record_bytes(0, 'P', "CO", "80334", 0));
+        EXPECT_EQ(slice(index, k * 24u, 24), entry_bytes("80334", 'P', "0000", k * 168));
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(Kvdisk, OneRecordFilesByteForByte)
+{
+    kvtest::TempDir dir;
+    auto r = run_kvdisk({"-n1", "-s", "-b"}, dir.path());
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, progress(2, 1));
+    EXPECT_EQ(kvtest::read_file(dir.file(DAT)), record_bytes(0, 'P', "CO", "80334", 0));
+    EXPECT_EQ(kvtest::read_file(dir.file(NDX)), entry_bytes("80334", 'P', "0000", 0));
+    EXPECT_EQ(kvtest::read_text(dir.file(RPT)),
+              "Zip State  Count\n--- ----- ------\n80-   CO      0\n         ======\n  Total:      0\n");
+}
+
+TEST(Kvdisk, SortCountsForKnownRecordCounts)
+{
+    struct Case { int records; long reads, writes; } cases[] = {
+        {0, 0, 0}, {1, 2, 1}, {2, 2, 2}, {10, 41, 29}, {100, 1113, 811}, {500, 8329, 6098}, {1000, 19031, 14010},
+    };
+    kvtest::TempDir dir;
+    for (const auto& c : cases) {
+        auto r = run_kvdisk({"-n" + std::to_string(c.records), "-b"}, dir.path());
+        EXPECT_EQ(r.exit_code, 0) << c.records;
+        EXPECT_EQ(r.out, progress(c.reads, c.writes)) << c.records;
+    }
+}
+
+TEST(Kvdisk, ZeroAndNegativeRecordCounts)
+{
+    kvtest::TempDir dir;
+    auto zero = run_kvdisk({"-n0", "-s", "-b"}, dir.path());
+    EXPECT_EQ(zero.exit_code, 0);
+    EXPECT_EQ(zero.out, progress(0, 0));
+    EXPECT_EQ(kvtest::read_file(dir.file(DAT)).size(), 0u);
+    EXPECT_EQ(kvtest::read_file(dir.file(NDX)).size(), 0u);
+    EXPECT_EQ(kvtest::read_text(dir.file(RPT)), "Zip State  Count\n--- ----- ------\n         ======\n  Total:      0\n");
+
+    // Work files left by that run are simply overwritten.
+    auto negative = run_kvdisk({"-n-5", "-b"}, dir.path());
+    EXPECT_EQ(negative.exit_code, 0);
+    EXPECT_EQ(negative.out, std::string(BANNER) +
+                                "Generate data...Build index...Oops!  Records indexed (0) != records written (-5).\n"
+                                "Shellsort: 0 reads, 0 writes.\n"
+                                "1st report...Reorganize database...2nd report...Done.\n");
+    EXPECT_TRUE(files_in(dir.path()).empty());
+}
+
+TEST(Kvdisk, QuietAndKeepOptions)
+{
+    struct Case { std::vector<std::string> args; bool times, kept; } cases[] = {
+        {{"-n10"}, true, false},
+        {{"-n10", "-b"}, false, false},
+        {{"-n10", "-s"}, true, true},
+        {{"-n10", "-b", "-s"}, false, true},
+        {{"-N10", "-B", "-S", "-A"}, false, true},  // letters in either case; -a is ignored
+        {{"-a", "-n10"}, true, false},
+    };
+    for (const auto& c : cases) {
+        kvtest::TempDir dir;
+        auto r = run_kvdisk(c.args, dir.path());
+        std::string what = c.args.back();
+        EXPECT_EQ(r.exit_code, 0) << what;
+        EXPECT_EQ(r.out, progress(41, 29) + (c.times ? TIMES_STEP_91 : "")) << what;
+        const std::vector<std::string> kept = {DAT, NDX, RPT}, none;
+        EXPECT_EQ(files_in(dir.path()), c.kept ? kept : none) << what;
+    }
+}
+
+TEST(Kvdisk, CommandLineErrors)
+{
+    struct Case { std::vector<std::string> args; std::string first_line; } cases[] = {
+        {{"-?"}, ""},
+        {{"-n10", "-?", "-z"}, ""},  // taken in order: -? ends it first
+        {{"x"}, ""},
+        {{""}, ""},
+        {{"-z"}, "Invalid argument '-z'.\n"},
+        {{"-"}, "Invalid argument '-'.\n"},
+        {{"-n5", "-Quiet"}, "Invalid argument '-Quiet'.\n"},
+        {{"-n12782642"}, "Too many records: 12782642 (at most 12782641).\n"},
+    };
+    kvtest::TempDir dir;
+    for (const auto& c : cases) {
+        auto r = run_kvdisk(c.args, dir.path());
+        EXPECT_EQ(r.exit_code, 1) << c.args[0];
+        EXPECT_EQ(r.out, c.first_line + USAGE) << c.args[0];
+    }
+    EXPECT_TRUE(files_in(dir.path()).empty());
+}
+
+TEST(Kvdisk, RecordsTheTimesUnderItsProgramNumber)
+{
+    kvtest::TempDir dir;
+    Bytes file(4096);
+    for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13 + 5);
+    kvtest::write_file(dir.file("CURRENT.tim"), file);
+    auto r = run_kvdisk({"-FCURRENT", "-P6", "-n10"}, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, progress(41, 29) + TIMES_STEP_91);
+
+    Bytes after = kvtest::read_file(dir.file("CURRENT.tim"));
+    ASSERT_EQ(after.size(), 4096u);
+    struct Item { int32_t ticks; const char* text; } items[] = {
+        {910, "Total: Disk Performance"}, {91, "Data File Creation"}, {91, "Index File Creation"},
+        {91, "Report Generation"}, {91, "Data Reorganization"}, {91, "Report Gen. on Reordered Data"},
+        {-1, "KVDISK"},
+    };
+    for (int item = 0; item < 7; ++item) {
+        Bytes rec = slice(after, (6 * 8 + item) * 64u, 64);
+        Bytes expect(64, 0);
+        for (int i = 0; i < 4; ++i) expect[i] = static_cast<uint8_t>(static_cast<uint32_t>(items[item].ticks) >> (8 * i));
+        std::memcpy(&expect[4], items[item].text, std::strlen(items[item].text));
+        EXPECT_EQ(rec, expect) << item;
+    }
+    // Item 7 and every other program's records stay as they were.
+    EXPECT_EQ(slice(after, 0, 6 * 512u), slice(file, 0, 6 * 512u));
+    EXPECT_EQ(slice(after, 6 * 512u + 7 * 64u, 64 + 512), slice(file, 6 * 512u + 7 * 64u, 64 + 512));
+
+    // A file name without a program number, or the reverse: no file.
+    kvtest::TempDir other;
+    EXPECT_EQ(run_kvdisk({"-fnew", "-n3", "-b"}, other.path()).exit_code, 0);
+    EXPECT_EQ(run_kvdisk({"-p6", "-n3", "-b"}, other.path()).exit_code, 0);
+    EXPECT_TRUE(files_in(other.path()).empty());
+}
+
+TEST(Kvdisk, ResultsFileThatCannotBeWrittenIsReported)
+{
+    kvtest::TempDir dir;
+    auto r = run_kvdisk({"-Fnowhere/x", "-P6", "-n3"}, dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, progress(5, 5) + TIMES_STEP_91);  // the times are still shown
+    EXPECT_EQ(r.err, "Unable to record the times in the results file 'nowhere/x'.\n");
+    EXPECT_TRUE(files_in(dir.path()).empty());
+}
+
+TEST(Kvdisk, WorkDirectoryFromKvdisk)
+{
+    kvtest::TempDir dir;
+    fs::create_directory(dir.file("work"));
+    const std::string work = dir.file("work");
+    struct Case { std::string what; const char* value; std::string lands_in; } cases[] = {
+        {"unset", kvtest::UNSET, dir.path()},
+        {"empty: the current directory", "", dir.path()},
+        {"drive and colon", "C:", dir.path()},
+        {"no trailing separator", work.c_str(), work},
+        {"trailing slash", nullptr, work},
+        {"trailing backslash", nullptr, work},
+        {"other case", nullptr, work},
+    };
+    const std::string with_slash = work + "/", with_backslash = work + "\\", upper = dir.path() + "/WORK";
+    cases[4].value = with_slash.c_str();
+    cases[5].value = with_backslash.c_str();
+    cases[6].value = upper.c_str();
+    for (const auto& c : cases) {
+        auto r = run_kvdisk({"-n3", "-s", "-b"}, dir.path(), {{"KVDISK", c.value}});
+        EXPECT_EQ(r.exit_code, 0) << c.what << r.out;
+        EXPECT_TRUE(kvtest::file_exists(c.lands_in + "/" + DAT)) << c.what;
+        EXPECT_TRUE(kvtest::file_exists(c.lands_in + "/" + RPT)) << c.what;
+        for (const std::string& name : {DAT, NDX, RPT}) {
+            fs::remove(dir.file(name));
+            fs::remove(work + "/" + name);
+        }
+    }
+
+    // A folder that does not exist: the path shows the separator rule.
+    struct Missing { std::string value, path; } missing[] = {
+        {dir.file("missing"), dir.file("missing") + "\\" + DAT},
+        {dir.file("missing") + "/", dir.file("missing") + "/" + DAT},
+    };
+    for (const auto& m : missing) {
+        auto r = run_kvdisk({"-n3"}, dir.path(), {{"KVDISK", m.value}});
+        EXPECT_EQ(r.exit_code, 1) << m.value;
+        EXPECT_EQ(r.out, std::string(BANNER) + "Generate data...Unable to open '" + m.path + "' for 'wb'.\n");
+    }
+}
+
+TEST(Kvdisk, WorkDirectoryMustFitThePathBuffer)
+{
+    kvtest::TempDir dir;
+    // Paths hold 63 characters: 50 for a folder that needs a separator
+    // before the 12-character names, 51 for one that ends in one.
+    std::string base = dir.path() + "/";
+    if (base.size() + 2 > 50) GTEST_SKIP() << "temporary folder path too long: " << base;
+    std::string fits = base + std::string(50 - base.size(), 'd');
+    std::string too_long = fits + "e";
+    fs::create_directory(fits);
+    fs::create_directory(too_long);
+
+    auto ok = run_kvdisk({"-n3", "-s", "-b"}, dir.path(), {{"KVDISK", fits}});
+    EXPECT_EQ(ok.exit_code, 0) << ok.out;
+    EXPECT_TRUE(kvtest::file_exists(fits + "/" + DAT));
+    auto ok_slash = run_kvdisk({"-n3", "-b"}, dir.path(), {{"KVDISK", fits + "/"}});
+    EXPECT_EQ(ok_slash.exit_code, 0) << ok_slash.out;
+
+    auto r = run_kvdisk({"-n3"}, dir.path(), {{"KVDISK", too_long}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "KVDISK is too long: '" + too_long + "' (at most 50 characters).\n");
+    EXPECT_TRUE(files_in(too_long).empty());
+    auto r2 = run_kvdisk({"-n3"}, dir.path(), {{"KVDISK", too_long + "/"}});
+    EXPECT_EQ(r2.out, "KVDISK is too long: '" + too_long + "/' (at most 51 characters).\n");
+}
+
+// ---- Failures ---------------------------------------------------------------
+
+TEST(Kvdisk, UnwritableWorkDirectory)
+{
+    kvtest::TempDir dir;
+    // Root writes into any folder whatever its mode; /proc refuses new files
+    // even to root.
+    std::string target = dir.file("locked");
+    if (geteuid() == 0) {
+        target = "/proc";
+    } else {
+        fs::create_directory(target);
+        chmod(target.c_str(), 0555);
+    }
+    auto r = run_kvdisk({}, dir.path(), {{"KVDISK", target}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, std::string(BANNER) + "Generate data...Unable to open '" + target + "\\" + DAT + "' for 'wb'.\n");
+    if (geteuid() != 0) chmod(target.c_str(), 0755);
+}
+
+namespace {
+
+// Runs kvdisk with a limit on the size of the files it writes, as a full
+// disk would stop it; SIGXFSZ is ignored so that the write fails with
+// EFBIG instead of killing the program (both settings pass through exec).
+kvtest::RunResult run_with_file_limit(const std::vector<std::string>& args, const std::string& cwd, rlim_t bytes)
+{
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = bytes;
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto r = run_kvdisk(args, cwd);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, old_handler);
+    return r;
+}
+
+}  // namespace
+
+TEST(Kvdisk, DataFileThatCannotBeWritten)
+{
+    struct Case { const char* records; rlim_t limit; } cases[] = {
+        {"-n500", 40000},  // a record write fails when the buffer is flushed
+        {"-n10", 1000},    // everything is still buffered: the close fails
+    };
+    for (const auto& c : cases) {
+        kvtest::TempDir dir;
+        auto r = run_with_file_limit({c.records}, dir.path(), c.limit);
+        EXPECT_EQ(r.exit_code, 1) << c.records;
+        EXPECT_EQ(r.out, std::string(BANNER) + "Generate data...") << c.records;
+        EXPECT_EQ(r.err, "Failure writing data file: File too large\n") << c.records;
+        EXPECT_TRUE(files_in(dir.path()).empty()) << c.records;  // nothing left on the full disk
+    }
+    // With -s the partial file stays for inspection.
+    kvtest::TempDir dir;
+    auto r = run_with_file_limit({"-s"}, dir.path(), 40000);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{DAT});
+}
+
+TEST(Kvdisk, IndexAndReportThatCannotBeWritten)
+{
+    // A work file that is a link to /dev/full: every write to it fails with
+    // "No space left on device", whether at a record, a flush or the close.
+    struct Case { std::string file, records, out, err; } cases[] = {
+        {NDX, "-n500", "Generate data...Build index...", "Failed to write to index file: No space left on device\n"},
+        {NDX, "-n10", "Generate data...Build index...", "Failed to write to index file: No space left on device\n"},
+        {RPT, "-n10", "Generate data...Build index...Shellsort: 41 reads, 29 writes.\n1st report...",
+         "Failed to write to report file: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        kvtest::TempDir dir;
+        ASSERT_EQ(symlink("/dev/full", dir.file(c.file).c_str()), 0);
+        auto r = run_kvdisk({c.records}, dir.path());
+        EXPECT_EQ(r.exit_code, 1) << c.file << c.records;
+        EXPECT_EQ(r.out, BANNER + c.out) << c.file << c.records;
+        EXPECT_EQ(r.err, c.err) << c.file << c.records;
+        EXPECT_TRUE(files_in(dir.path()).empty()) << c.file << c.records;
+    }
+}
+
+TEST(Kvdisk, FullDiskInEveryPhase)
+{
+    // A small tmpfs of its own, mounted in a private mount namespace.
+    if (sysconf(_SC_PAGESIZE) != 4096) GTEST_SKIP() << "sizes below assume 4 KB pages";
+    kvtest::TempDir dir;
+    fs::create_directory(dir.file("disk"));
+    const std::string phase3 = "Generate data...Build index...Shellsort: 8329 reads, 6098 writes.\n1st report...";
+    struct Case { const char* size; std::string out, err; } cases[] = {
+        {"40k", "Generate data...", "Failure writing data file: No space left on device\n"},
+        {"92k", "Generate data...Build index...", "Failed to write to index file: No space left on device\n"},
+        {"96k", phase3, "Failed to write to report file: No space left on device\n"},
+        {"188k", phase3 + "Reorganize database...", "Failure writing data file: No space left on device\n"},
+        {"192k", phase3 + "Reorganize database...", "Failed to write to index file: No space left on device\n"},
+    };
+    const std::string script =
+        "mount -t tmpfs -o size=$1 tmpfs \"$2\" || exit 99\n"
+        "KVDISK=\"$2\" \"$3\" -b; echo \"exit $?\"; ls -A \"$2\"; umount \"$2\"\n";
+    for (const auto& c : cases) {
+        kvtest::RunOptions opt;
+        opt.cwd = dir.path();
+        opt.env = {{"KVDISK", kvtest::UNSET}};
+        auto r = run_program("/usr/bin/unshare", {"-r", "-m", "/bin/sh", "-c", script, "sh", c.size, dir.file("disk"),
+                                                  kvtest::bin_dir() + "kvdisk"},
+                             opt);
+        if (r.exit_code != 0) GTEST_SKIP() << "cannot mount a tmpfs here: " << r.err;
+        // The program's exit code 1, and nothing left in the full folder.
+        EXPECT_EQ(r.out, BANNER + c.out + "exit 1\n") << c.size;
+        EXPECT_EQ(r.err, c.err) << c.size;
+    }
+}
+
+TEST(Kvdisk, PlainConsoleOutputInATerminal)
+{
+    // Run by hand in a terminal it prints its lines and leaves the screen
+    // alone: no alternate screen, no clearing.
+    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux missing";
+    kvtest::TempDir dir;
+    std::string socket = "kvdisk-test-" + std::to_string(getpid());
+    std::string cmd = "cd '" + dir.path() + "' && env -u KVMACHINE -u KVDISK -u KVDISPLAY KVCLOCK=step:91 '" +
+                      kvtest::bin_dir() + "kvdisk' -n10; sleep 60";
+    std::string start = "tmux -L " + socket + " new-session -d -x 80 -y 25 \"echo before; " + cmd + "\"";
+    ASSERT_EQ(system(start.c_str()), 0);
+    std::string screen;
+    for (int i = 0; i < 100 && screen.find("Report Gen.") == std::string::npos; ++i) {
+        usleep(100000);
+        FILE* p = popen(("tmux -L " + socket + " capture-pane -p").c_str(), "r");
+        screen.clear();
+        char buf[512];
+        while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) screen += buf;
+        if (p != nullptr) pclose(p);
+    }
+    (void)system(("tmux -L " + socket + " kill-server").c_str());
+    EXPECT_EQ(screen.rfind("before\n" + progress(41, 29) + TIMES_STEP_91, 0), 0u) << screen;
+}
