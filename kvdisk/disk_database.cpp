@@ -181,6 +181,12 @@ void remove_work_files()
     for (const char* name : WORK_FILES) (void)kv::dos_remove(work_path(name));
 }
 
+void remove_old_copies()
+{
+    (void)kv::dos_remove(work_path(OLD_DATA_FILE));
+    (void)kv::dos_remove(work_path(OLD_INDEX_FILE));
+}
+
 void create_data_file(int32_t count)
 {
     // Every record is written from this one template: the bytes a record
@@ -315,6 +321,5 @@ void reorganize()
     if (std::fclose(index) != 0) system_error("Failed to write to index file");
     std::fclose(old_data);
     std::fclose(old_index);
-    (void)kv::dos_remove(work_path(OLD_DATA_FILE));
-    (void)kv::dos_remove(work_path(OLD_INDEX_FILE));
+    remove_old_copies();
 }

@@ -70,6 +70,10 @@ const char* work_path(const char* name);
 void set_keep_work_files(bool keep);
 void remove_work_files();
 
+// Deletes the old data and index files that a run stopped during the
+// reorganisation leaves behind; they would make its renames fail.
+void remove_old_copies();
+
 // The phases. count is the number of records generated (it may be 0 or
 // negative; then nothing is generated).
 void create_data_file(int32_t count);

@@ -107,6 +107,9 @@ int main(int argc, char** argv)
     }
 
     std::printf("KVDISK - Disk performance benchmark.\n");
+    // Outside the timed work: copies left by a run that was stopped during
+    // the reorganisation would make its renames fail and mix old records in.
+    remove_old_copies();
     start_timer(0);
     start_timer(1);
 

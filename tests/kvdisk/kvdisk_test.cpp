@@ -320,6 +320,18 @@ TEST(Kvdisk, QuietAndKeepOptions)
     }
 }
 
+TEST(Kvdisk, CopiesLeftByAStoppedReorganisationAreCleared)
+{
+    kvtest::TempDir dir;
+    kvtest::write_file(dir.file("$DSKDAT$.DAS"), Bytes(168 * 3, 'x'));
+    kvtest::write_file(dir.file("$dskdat$.nds"), Bytes(24 * 3, 'y'));  // names are case-blind
+    auto r = run_kvdisk({"-n10", "-s", "-b"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, progress(41, 29));  // no "Unable to rename"
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{DAT, NDX, RPT}));
+    EXPECT_EQ(kvtest::read_text(dir.file(RPT)), expected_report(generate(10)));
+}
+
 TEST(Kvdisk, CommandLineErrors)
 {
     struct Case { std::vector<std::string> args; std::string first_line; } cases[] = {
