@@ -11,7 +11,7 @@ using DiskCompare = int (*)(const void* a, const void* b);
 
 // Sorts the first count records of size bytes (from byte 0) of file, a
 // stream open for reading and writing in binary mode, then prints
-// "Shellsort: %ld reads, %ld writes.\n" with the counters. A count below 1
+// "Shellsort: %ld reads, %ld writes.\n" with the counters. A count of 0 or less
 // touches nothing. Read and write failures are not checked per record; they
 // stay in the stream's error indicator (ferror) for the caller to test.
 // Ends the program with exit code 1 when its two record buffers cannot be
