@@ -21,7 +21,7 @@ struct LibraryState {
     long bk_color = 0;
     int win_top = 1, win_left = 1, win_bottom = 25, win_right = 80;  // text window, 1-based inclusive
     bool wrap = true;
-    int text_row = 1, text_col = 1;  // text position in graphics modes (text modes use the BIOS cursor)
+    int text_row = 1, text_col = 1;  // graphics modes: absolute 1-based text position (text modes use the BIOS cursor)
 };
 
 LibraryState& state();

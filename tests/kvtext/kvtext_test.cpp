@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "kvtext/scroll.h"
 #include "machine_fixture.h"
+#include "platform/child.h"
 #include "platform/graph.h"
 #include "platform/video.h"
 #include "results/kvtimer.h"
@@ -135,6 +138,54 @@ TEST(Kvtext, OptionErrorsGiveTheUsage)
         EXPECT_EQ(r.exit_code, 1) << args[0];
         EXPECT_EQ(r.out, USAGE) << args[0];
     }
+}
+
+// Run by hand in a terminal: everything goes to the suite's screen, and the
+// table is what stays on it.
+TEST(KvtextOnScreen, TheTableIsLeftOnTheScreen)
+{
+    kv::MachineState& m = kvtest::test_machine();
+    m.clock_step = 1;
+    m.clock_next.store(0);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int saved_out = dup(1);
+    dup2(slave, 1);
+    std::string error;
+    int rc = kv::spawn_wait(kvtest::bin_dir() + "kvtext", "-n2", &error);
+    dup2(saved_out, 1);
+    close(saved_out);
+    close(slave);
+    close(master);
+    ASSERT_EQ(rc, 0) << error;
+
+    const uint8_t* mem = kv::video_memory(0xB800);
+    std::vector<std::string> rows;
+    for (int r = 0; r < 25; ++r) {
+        std::string s;
+        for (int c = 0; c < 80; ++c) s += static_cast<char>(mem[(r * 80 + c) * 2]);
+        rows.push_back(s.substr(0, s.find_last_not_of(' ') + 1));
+    }
+    // The table's nine lines end on row 24 (1-based), the cursor below
+    // them; the 25 line feeds before it cleared everything above.
+    std::vector<std::string> want;
+    std::string t = table(1), line;
+    for (char c : t) {
+        if (c == '\n') {
+            want.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    ASSERT_EQ(want.size(), 9u);
+    for (int r = 0; r < 15; ++r) EXPECT_EQ(rows[r], "") << r;
+    for (int r = 0; r < 9; ++r) EXPECT_EQ(rows[15 + r], want[r]) << r;
+    EXPECT_EQ(rows[24], "");
+    int row = -1, col = -1;
+    kv::bios_get_cursor(&row, &col);
+    EXPECT_EQ(row, 24);
+    EXPECT_EQ(col, 0);
 }
 
 // The output paths themselves, on a screen of our own.
