@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "kvdisk/disk_database.h"
 #include "platform/dosfile.h"
@@ -78,21 +79,6 @@ void label(const char* text)
     std::fflush(stdout);  // the progress shows while the phase runs
 }
 
-// Items 0 up to the end record; false when the times could not be recorded.
-bool record_results()
-{
-    if (open_results(results_name) == 0) return false;
-    // A program number outside the grid writes nothing, as the results file
-    // defines; only a refused write inside it is a failure.
-    bool in_grid = program_number >= 0 && program_number < RESULT_PROGRAMS;
-    bool written = true;
-    for (int item = 0;; ++item) {
-        if (write_record(program_number, item, &results[item]) != 1 && in_grid) written = false;
-        if (results[item].ticks == TICKS_NONE) break;
-    }
-    return close_results() == 0 && written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -145,7 +131,8 @@ int main(int argc, char** argv)
     results[0].ticks = elapsed_ticks(0);
     std::printf("Done.\n");
 
-    bool recorded = results_name == nullptr || program_number == -1 || record_results();
+    bool recorded = results_name == nullptr || program_number == -1 ||
+                    record_results(results_name, program_number, results, std::size(results));
 
     if (!quiet)
         for (const ResultRecord& r : results) {
@@ -158,10 +145,5 @@ int main(int argc, char** argv)
         (void)kv::dos_remove(work_path(INDEX_FILE));
         (void)kv::dos_remove(work_path(REPORT_FILE));
     }
-    if (!recorded) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "Unable to record the times in the results file '%s'.\n", results_name);
-        return 1;
-    }
-    return 0;
+    return recorded ? 0 : 1;
 }

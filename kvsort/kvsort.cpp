@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/rng.h"
 #include "platform/runtime.h"
@@ -115,18 +116,13 @@ int main(int argc, char** argv)
             std::printf("%s:  %s\n", format_seconds(r.ticks), r.text);
         }
 
-    if (program != -1 && file_name != nullptr && open_results(file_name) != 0) {
-        for (int item = 0;; ++item) {
-            write_record(program, item, &records[item]);
-            if (records[item].ticks == TICKS_NONE) break;
-        }
-        close_results();
-    }
+    bool recorded = program == -1 || file_name == nullptr ||
+                    record_results(file_name, program, records, std::size(records));
 
     if (output) {
         std::printf("Sorted data:\n");
         for (int i = 0; i < count; ++i) std::printf("%d\n", data[i]);
     }
     std::free(data);
-    return 0;
+    return recorded ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 
 #include "kvtext/scroll.h"
@@ -105,8 +106,8 @@ int main(int argc, char** argv)
     }
     for (int s = 0; s < SUBTESTS; ++s) records[s + 1].ticks = times[s][TOTAL];
 
-    if (file_name != nullptr && program >= 0 && open_results(file_name) != 0)
-        for (int item = 0; item <= SUBTESTS + 1; ++item) write_record(program, item, &records[item]);
-    close_results();
-    return 0;
+    bool recorded = file_name == nullptr || program < 0 ||
+                    record_results(file_name, program, records, std::size(records));
+    close_results();  // also when nothing was opened: it must fail softly
+    return recorded ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/graph.h"
 #include "platform/runtime.h"
@@ -118,11 +119,7 @@ int main(int argc, char** argv)
     records[0].ticks = elapsed_ticks(0);
     std::printf("Window/scrolling test took %s seconds.\n", format_seconds(records[0].ticks));
 
-    if (program != -1 && file_name != nullptr) {
-        open_results(file_name);
-        write_record(program, 0, &records[0]);
-        write_record(program, 1, &records[1]);
-        close_results();
-    }
-    return 0;
+    bool recorded = program == -1 || file_name == nullptr ||
+                    record_results(file_name, program, records, std::size(records));
+    return recorded ? 0 : 1;
 }

@@ -104,3 +104,20 @@ int close_results()
     results_file = nullptr;
     return rc == 0 ? 0 : -1;
 }
+
+bool record_results(const char* name, int program, const ResultRecord* records, int count)
+{
+    bool recorded = open_results(name) != 0;
+    if (recorded) {
+        for (int item = 0; item < count; ++item) {
+            if (write_record(program, item, &records[item]) != 1 && in_grid(program, item)) recorded = false;
+            if (records[item].ticks == TICKS_NONE) break;
+        }
+        if (close_results() != 0) recorded = false;
+    }
+    if (!recorded) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Unable to record the times in the results file '%s'.\n", name);
+    }
+    return recorded;
+}

@@ -48,3 +48,14 @@ const ResultRecord* read_record(int program, int item);
 
 // Closes the open file: 0 on success, -1 on failure or when none was open.
 int close_results();
+
+// How every benchmark records its list: opens the named file, writes items
+// 0 up to and including the end record (the first whose ticks are
+// TICKS_NONE, at most count records) under the program number, and closes
+// it. A program number outside 0..7 and items beyond 7 are refused by the
+// file and are no failure. When the file cannot be opened, a record inside
+// the grid is not written or the close fails, the times are lost: that is
+// said on the error output ("Unable to record the times in the results
+// file '%s'.") and false is returned, so the program can end with exit
+// code 1 instead of reporting success.
+bool record_results(const char* name, int program, const ResultRecord* records, int count);

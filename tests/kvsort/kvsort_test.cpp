@@ -145,3 +145,14 @@ TEST(Kvsort, CreatesAMissingResultsFile)
     EXPECT_EQ(text_of(record(bytes, 4, 3)), "KVSORT");
     EXPECT_EQ(ticks_of(record(bytes, 4, 4)), -1);
 }
+
+TEST(Kvsort, TimesThatCannotBeRecordedAreReported)
+{
+    kvtest::TempDir dir;
+    kvtest::RunOptions opt;
+    opt.cwd = dir.path();
+    auto r = run_program("kvsort", {"-Fmissing/x", "-P4", "-n10"}, opt);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find(":  Total: CPU/Sort\n"), std::string::npos);  // the times are still shown
+    EXPECT_EQ(r.err, "Unable to record the times in the results file 'missing/x'.\n");
+}

@@ -122,10 +122,12 @@ TEST(Kvtext, RecordsOnlyWithAFileAndAProgramNumber)
     EXPECT_EQ(kvtest::run_program("kvtext", {"-n0", "-fnone", "-a"}, opt).exit_code, 0);
     EXPECT_EQ(kvtest::run_program("kvtext", {"-n0", "-fnone", "-p-1", "-a"}, opt).exit_code, 0);
     EXPECT_FALSE(kvtest::file_exists(dir.file("none.tim")));
-    // A results file that cannot be created: the run still ends normally.
+    // A results file that cannot be created: the table is still printed, and
+    // the lost times are said, not passed off as success.
     auto r = kvtest::run_program("kvtext", {"-n0", "-fno/such/dir/x", "-p1"}, opt);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("Total time:"), std::string::npos);
+    EXPECT_EQ(r.err, "Unable to record the times in the results file 'no/such/dir/x'.\n");
 }
 
 TEST(Kvtext, OptionErrorsGiveTheUsage)

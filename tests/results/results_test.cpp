@@ -147,3 +147,28 @@ TEST_F(ResultsTest, NoOpenFileFailsSoftly)
         EXPECT_EQ(open_results("locked/x"), 0);
     }
 }
+
+TEST_F(ResultsTest, RecordResultsWritesUpToTheEndRecordAndReportsLostTimes)
+{
+    const ResultRecord list[] = {
+        make_record(30, "Total: Test"), make_record(10, "One"), make_record(TICKS_NONE, "KVTEST"), make_record(99, "after"),
+    };
+    ASSERT_TRUE(record_results("rec", 5, list, 4));
+    auto bytes = kvtest::read_file("rec.tim");
+    EXPECT_EQ(slice(bytes, 5, 0), record_bytes(30, "Total: Test"));
+    EXPECT_EQ(slice(bytes, 5, 2), record_bytes(-1, "KVTEST"));
+    EXPECT_EQ(slice(bytes, 5, 3), record_bytes(-1, ""));  // nothing after the end record
+
+    // Refused by the grid, not lost: program numbers outside 0..7 and an
+    // end record as item 8.
+    ResultRecord nine[9];
+    for (int i = 0; i < 9; ++i) nine[i] = make_record(i == 8 ? TICKS_NONE : i, "x");
+    EXPECT_TRUE(record_results("rec", 3, nine, 9));
+    EXPECT_TRUE(record_results("rec", 8, list, 4));
+    EXPECT_EQ(kvtest::read_file("rec.tim").size(), 4096u);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(record_results("nofolder/rec", 5, list, 4));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to record the times in the results file 'nofolder/rec'.\n");
+}
