@@ -46,8 +46,17 @@ LibraryState& state()
 
 const ModeInfo& current_mode()
 {
-    const ModeInfo* info = mode_info(machine()->video_mode.load());
-    return info != nullptr ? *info : *mode_info(3);
+    // Every drawing call asks: remember the last answer, since the mode
+    // (which another program of the session may have changed) rarely moves.
+    thread_local int last_mode = -1;
+    thread_local const ModeInfo* last_info = nullptr;
+    const int mode = machine()->video_mode.load(std::memory_order_relaxed);
+    if (mode != last_mode || last_info == nullptr) {
+        const ModeInfo* info = mode_info(mode);
+        last_info = info != nullptr ? info : mode_info(3);
+        last_mode = mode;
+    }
+    return *last_info;
 }
 
 }  // namespace kv::gfx
