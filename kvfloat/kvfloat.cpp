@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "graphics/graphics.h"
 #include "kvfloat/fft.h"
@@ -230,12 +231,7 @@ int main(int argc, char** argv)
         }
     }
 
-    if (file_name != nullptr && program != -1 && open_results(file_name) != 0) {
-        for (int item = 0;; ++item) {
-            write_record(program, item, &records[item]);
-            if (records[item].ticks == TICKS_NONE) break;
-        }
-        close_results();
-    }
-    return 0;
+    const bool recorded = file_name == nullptr || program == -1 ||
+                          record_results(file_name, program, records, static_cast<int>(std::size(records)));
+    return recorded ? 0 : 1;
 }

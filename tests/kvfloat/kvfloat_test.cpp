@@ -127,9 +127,12 @@ TEST(Kvfloat, RecordsOnlyWithAFileAndAProgramNumber)
     EXPECT_EQ(kvtest::run_program("kvfloat", {"-g", "-n3", "-fnone"}, opt).exit_code, 0);
     EXPECT_EQ(kvtest::run_program("kvfloat", {"-g", "-n3", "-fnone", "-p-1"}, opt).exit_code, 0);
     EXPECT_FALSE(kvtest::file_exists(dir.file("none.tim")));
+    // Times that cannot be recorded are said, after the table, and the
+    // run does not pass for a success.
     auto r = kvtest::run_program("kvfloat", {"-g", "-n3", "-fno/such/dir/x", "-p5"}, opt);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("FFT: 8 points"), std::string::npos);
+    EXPECT_EQ(r.err, "Unable to record the times in the results file 'no/such/dir/x'.\n");
 }
 
 TEST(Kvfloat, OptionErrorsGiveTheUsage)
