@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <png.h>
 #include <string>
 #include <vector>
@@ -9,12 +10,10 @@
 #include "cp437.h"
 #include "machine.h"
 #include "modes.h"
+#include "textcell.h"
 
 namespace kv {
 namespace {
-
-// PC colour order to ANSI order (PC 1 is blue, ANSI 4 is blue, ...).
-constexpr int ANSI_ORDER[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 std::string numbered(const char* dir, uint32_t n, const char* ext)
 {
@@ -23,41 +22,28 @@ std::string numbered(const char* dir, uint32_t n, const char* ext)
     return std::string(dir) + name;
 }
 
-// Colours of a monochrome attribute: normal, intense, reverse or invisible.
-void mono_colours(uint8_t attr, int* fg, int* bg)
-{
-    if ((attr & 0x77) == 0x70) {
-        *fg = 0;
-        *bg = 7;
-    } else if ((attr & 0x77) == 0) {
-        *fg = *bg = 0;
-    } else {
-        *fg = (attr & 0x08) ? 15 : 7;
-        *bg = 0;
-    }
-}
-
 void write_text(const MachineState& m, const ModeInfo& info, const char* dir, uint32_t n)
 {
     const uint8_t* mem = info.text_segment == 0xB000 ? m.text_mono : m.text_colour;
     bool mono = info.text_segment == 0xB000;
     std::string txt, ans;
     for (int row = 0; row < info.text_rows; ++row) {
-        int last_fg = -1, last_bg = -1;
+        int last = -1;
         for (int col = 0; col < info.text_cols; ++col) {
             const uint8_t* cell = mem + (row * info.text_cols + col) * 2;
+            // Every byte is a glyph: the table never gives a control character.
             char utf8[4];
             int len = cp437_to_utf8(cell[0], utf8);
             txt.append(utf8, static_cast<size_t>(len));
-            int fg = cell[1] & 0x0F, bg = cell[1] >> 4;
-            if (mono) mono_colours(cell[1], &fg, &bg);
-            if (fg != last_fg || bg != last_bg) {
+            CellLook look = cell_look(cell[1], mono);
+            int key = look.fg | look.bg << 4 | (look.underline ? 0x100 : 0);
+            if (key != last) {
+                int fg = pc_to_ansi(look.fg), bg = pc_to_ansi(look.bg);
                 char sgr[32];
-                std::snprintf(sgr, sizeof sgr, "\x1b[%d;%dm", (fg & 8 ? 90 : 30) + ANSI_ORDER[fg & 7],
-                              (bg & 8 ? 100 : 40) + ANSI_ORDER[bg & 7]);
+                std::snprintf(sgr, sizeof sgr, "\x1b[%s%d;%dm", look.underline ? "0;4;" : "0;",
+                              (fg & 8 ? 90 : 30) + (fg & 7), (bg & 8 ? 100 : 40) + (bg & 7));
                 ans += sgr;
-                last_fg = fg;
-                last_bg = bg;
+                last = key;
             }
             ans.append(utf8, static_cast<size_t>(len));
         }
@@ -75,6 +61,7 @@ void write_text(const MachineState& m, const ModeInfo& info, const char* dir, ui
 
 void write_png(const MachineState& m, const char* dir, uint32_t n)
 {
+    if (m.gfx_width <= 0 || m.gfx_height <= 0 || m.gfx_width > FB_WIDTH || m.gfx_height > FB_HEIGHT) return;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(m.gfx_width);
@@ -98,6 +85,9 @@ void snapshot_take(MachineState& m)
     if (dir == nullptr || *dir == '\0') return;
     const ModeInfo* info = mode_info(m.video_mode.load());
     if (info == nullptr) return;
+    // A folder that is not there yet is made, so that no snapshot is lost.
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
     uint32_t n = m.snapshot_seq.fetch_add(1) + 1;
     if (info->graphics) write_png(m, dir, n);
     else write_text(m, *info, dir, n);

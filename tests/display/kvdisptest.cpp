@@ -1,0 +1,181 @@
+// A small program for the display tests: it creates the machine, writes
+// cells, reads keys straight from the keyboard buffer and does what its
+// arguments say, one step after another:
+//   text:ROW:COL:ATTR:TEXT  write TEXT at 0-based ROW, COL (ATTR in hex)
+//   glyphs:ROW              all 256 bytes on four rows from ROW, attribute 07h
+//   attrs:ROW               one cell in each of the 256 attributes, 4 rows
+//   cursor:ROW:COL          set the BIOS cursor (hide:1 / hide:0)
+//   mode:N                  _setvideomode(N)
+//   pixels                  fill the framebuffer with bands of the 16 colours
+//   keys:END                read keys until the key code END (decimal);
+//                           each code is shown on row 24 and printed on
+//                           standard output (when that is not a terminal)
+//   log:PATH                also append each key code to PATH
+//   sleep:MS, exit:CODE, raise:SIGNAL, child:ARGS (run this program again
+//   with ARGS split at commas, attached to the same machine)
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/graph.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "platform/snapshot.h"
+
+namespace {
+
+kv::MachineState* m = nullptr;
+std::string log_path;
+
+// Text memory of the current mode: colour, or monochrome in mode 7.
+uint8_t* text_memory() { return m->video_mode.load() == 7 ? m->text_mono : m->text_colour; }
+
+void put_text(int row, int col, uint8_t attr, const std::string& text)
+{
+    for (size_t i = 0; i < text.size() && col + static_cast<int>(i) < 80; ++i) {
+        uint8_t* cell = text_memory() + (row * 80 + col + static_cast<int>(i)) * 2;
+        cell[0] = static_cast<uint8_t>(text[i]);
+        cell[1] = attr;
+    }
+    kv::machine_touch(*m);
+}
+
+// Like the BIOS keyboard service: a snapshot before each key is taken.
+int read_byte()
+{
+    for (;;) {
+        uint32_t head = m->kb_head.load(std::memory_order_acquire);
+        if (head != m->kb_tail.load(std::memory_order_acquire)) {
+            uint8_t byte = m->kb_bytes[head % kv::KEYBOARD_SLOTS];
+            m->kb_head.store(head + 1, std::memory_order_release);
+            return byte;
+        }
+        if (m->kb_closed.load(std::memory_order_acquire) != 0 &&
+            m->kb_head.load(std::memory_order_acquire) == m->kb_tail.load(std::memory_order_acquire)) {
+            std::fputs("kvdisptest: no more keys\n", stderr);
+            std::exit(4);
+        }
+        usleep(1000);
+    }
+}
+
+int read_key()
+{
+    kv::snapshot_take(*m);
+    int ch = read_byte();
+    return ch == 0 ? 256 + read_byte() : ch;
+}
+
+std::vector<std::string> split(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(sep, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+void read_keys(int end)
+{
+    for (;;) {
+        int key = read_key();
+        char line[32];
+        std::snprintf(line, sizeof line, "Key: %-6d", key);
+        put_text(24, 0, 0x0F, line);
+        if (!isatty(1)) {
+            std::printf("%d\n", key);
+            std::fflush(stdout);
+        }
+        if (!log_path.empty()) {
+            if (FILE* f = std::fopen(log_path.c_str(), "a")) {
+                std::fprintf(f, "%d\n", key);
+                std::fclose(f);
+            }
+        }
+        if (key == end) return;
+    }
+}
+
+void run_child(const std::string& args)
+{
+    std::vector<std::string> parts = split(args, ',');
+    std::vector<char*> argv;
+    std::string self = kv::program_dir() + "kvdisptest";
+    argv.push_back(self.data());
+    for (auto& p : parts) argv.push_back(p.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execv(self.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    kv::program_start(argc, argv);
+    m = kv::machine();
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string verb = arg.substr(0, arg.find(':'));
+        std::string rest = arg.find(':') == std::string::npos ? "" : arg.substr(arg.find(':') + 1);
+        if (verb == "text") {
+            auto p = split(rest, ':');
+            if (p.size() < 4) return 2;
+            std::string text = rest.substr(p[0].size() + p[1].size() + p[2].size() + 3);
+            put_text(std::atoi(p[0].c_str()), std::atoi(p[1].c_str()),
+                     static_cast<uint8_t>(std::strtol(p[2].c_str(), nullptr, 16)), text);
+        } else if (verb == "glyphs" || verb == "attrs") {
+            int row = std::atoi(rest.c_str());
+            for (int n = 0; n < 256; ++n) {
+                uint8_t* cell = text_memory() + ((row + n / 64) * 80 + n % 64) * 2;
+                cell[0] = verb == "glyphs" ? static_cast<uint8_t>(n) : 'A';
+                cell[1] = verb == "glyphs" ? 0x07 : static_cast<uint8_t>(n);
+            }
+            kv::machine_touch(*m);
+        } else if (verb == "cursor") {
+            auto p = split(rest, ':');
+            m->cursor_row.store(static_cast<uint8_t>(std::atoi(p[0].c_str())));
+            m->cursor_col.store(static_cast<uint8_t>(p.size() > 1 ? std::atoi(p[1].c_str()) : 0));
+            kv::machine_touch(*m);
+        } else if (verb == "hide") {
+            m->cursor_hidden.store(static_cast<uint8_t>(std::atoi(rest.c_str())));
+            kv::machine_touch(*m);
+        } else if (verb == "mode") {
+            if (_setvideomode(static_cast<short>(std::atoi(rest.c_str()))) == 0) return 3;
+        } else if (verb == "pixels") {
+            for (int y = 0; y < m->gfx_height; ++y)
+                for (int x = 0; x < m->gfx_width; ++x)
+                    m->framebuffer[y * kv::FB_WIDTH + x] = static_cast<uint8_t>((x * 16 / m->gfx_width) % m->gfx_colors);
+            kv::machine_touch(*m);
+        } else if (verb == "keys") {
+            read_keys(std::atoi(rest.c_str()));
+        } else if (verb == "log") {
+            log_path = rest;
+        } else if (verb == "sleep") {
+            usleep(static_cast<useconds_t>(std::atoi(rest.c_str())) * 1000);
+        } else if (verb == "exit") {
+            std::exit(std::atoi(rest.c_str()));
+        } else if (verb == "raise") {
+            raise(std::atoi(rest.c_str()));
+        } else if (verb == "child") {
+            run_child(rest);
+        } else {
+            std::fprintf(stderr, "kvdisptest: unknown step %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
