@@ -132,6 +132,9 @@ void Picture::rebuild()
         chafa_symbol_map_remove_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_UGLY));
         chafa_canvas_config_set_symbol_map(config_, symbols);
         chafa_symbol_map_unref(symbols);
+        // A little less search for the best symbol halves the cost of a
+        // frame; the screen has few colours and big shapes.
+        chafa_canvas_config_set_work_factor(config_, 0.2f);
         break;
     }
     case PixelMode::sixel: chafa_canvas_config_set_pixel_mode(config_, CHAFA_PIXEL_MODE_SIXELS); break;

@@ -385,8 +385,9 @@ void Terminal::run()
         auto now = Clock::now();
         scan_out(now);
         // Wake for the next frame check, or earlier for the Esc timeout.
+        // Nothing changed since the last frame: look again a frame later.
         auto until = std::chrono::duration_cast<std::chrono::milliseconds>(next_frame_ - Clock::now()).count();
-        int wait_ms = static_cast<int>(std::clamp<long long>(until, 1, 17));
+        int wait_ms = until > 0 ? static_cast<int>(std::min<long long>(until + 1, 17)) : 16;
         int esc = keys_.timeout_ms();
         if (esc >= 0) wait_ms = std::min(wait_ms, esc);
 

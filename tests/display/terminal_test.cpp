@@ -100,6 +100,15 @@ public:
         return false;
     }
     bool alternate_on() { return query("#{alternate_on}") == "1\n"; }
+    // Waits until a program has taken the screen (or given it back).
+    bool wait_alternate(bool on, int ms = 15000)
+    {
+        for (int waited = 0; waited < ms; waited += 20) {
+            if (alternate_on() == on) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
 
 private:
     static std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
@@ -129,9 +138,9 @@ TEST_F(Terminal, ShowsTheScreenTakesKeysAndLeavesItsTextBehind)
     ASSERT_TRUE(t.wait_for("$"));
     std::string log = t.dir().file("keys.log");
     t.line("echo before; " + program() + " text:0:0:1E:Hello glyphs:2 cursor:5:10 log:" + log + " keys:27; echo rc=$?");
-    ASSERT_TRUE(t.wait_for("Hello"));
+    ASSERT_TRUE(t.wait_alternate(true));
     ASSERT_TRUE(t.wait_for("\u263A\u263B\u2665"));
-    EXPECT_TRUE(t.alternate_on());
+    EXPECT_EQ(t.screen().substr(0, 6), "Hello\n");
     std::string screen = t.screen();
     EXPECT_EQ(screen.find("before"), std::string::npos);  // the shell's screen is put away
     // Yellow (bright ANSI 3) on blue (ANSI 4), in whatever order tmux writes them.
@@ -161,12 +170,11 @@ TEST_F(Terminal, CtrlCRestoresTheTerminal)
     Tmux t(80, 25);
     ASSERT_TRUE(t.wait_for("$"));
     t.line(program() + " text:3:0:07:Interrupted keys:27");
-    ASSERT_TRUE(t.wait_for("Interrupted"));
-    ASSERT_TRUE(t.alternate_on());
+    ASSERT_TRUE(t.wait_alternate(true));
+    ASSERT_TRUE(t.wait_for("\n\n\nInterrupted\n"));
     t.keys({"C-c"});
-    for (int i = 0; i < 100 && t.alternate_on(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(t.alternate_on());
-    EXPECT_TRUE(t.wait_for("Interrupted"));
+    EXPECT_TRUE(t.wait_alternate(false));
+    EXPECT_TRUE(t.wait_for("\nInterrupted\n"));
     t.line("echo rc=$?; stty -a | tr ' ' '\\n' | grep -x -e -icanon -e icanon -e -echo -e echo -e isig | tr '\\n' ' '");
     ASSERT_TRUE(t.wait_for("rc=130"));
     EXPECT_TRUE(t.wait_for("isig icanon echo"));  // the shell's line mode is back
@@ -177,6 +185,7 @@ TEST_F(Terminal, ATooSmallTerminalShowsANoticeUntilEnlarged)
     Tmux t(60, 20);
     ASSERT_TRUE(t.wait_for("$"));
     t.line(program() + " text:0:0:1E:Small keys:27; echo rc=$?");
+    ASSERT_TRUE(t.wait_alternate(true));
     ASSERT_TRUE(t.wait_for("at least"));
     EXPECT_NE(t.screen().find("this one has 60 x 20"), std::string::npos) << t.screen();
     EXPECT_EQ(t.screen().find("Small"), std::string::npos);
@@ -192,6 +201,7 @@ TEST_F(Terminal, GraphicsModeShowsPicturesAndTheTextScreenComesBackClean)
     Tmux t(80, 25);
     ASSERT_TRUE(t.wait_for("$"));
     t.line(program() + " text:0:0:07:First mode:18 pixels keys:27 mode:3 text:2:0:07:Back keys:27; echo rc=$?");
+    ASSERT_TRUE(t.wait_alternate(true));
     // Bands of the 16 colours: coloured cells, no text.
     ASSERT_TRUE(t.wait_for("41m", true));
     std::string picture = t.screen(true);
@@ -199,7 +209,7 @@ TEST_F(Terminal, GraphicsModeShowsPicturesAndTheTextScreenComesBackClean)
     EXPECT_NE(picture.find("44m"), std::string::npos) << picture;  // blue
     EXPECT_EQ(t.screen().find("First"), std::string::npos);
     t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_for("Back"));
+    ASSERT_TRUE(t.wait_for("\n\nBack\n"));
     // Only the text screen: the new mode cleared it, no picture is left.
     std::string text = t.screen();
     EXPECT_EQ(text.find_first_not_of(" \n"), text.find("Back")) << text;

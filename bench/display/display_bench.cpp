@@ -1,0 +1,178 @@
+// What the display costs: the display thread's CPU time per second of wall
+// time, with the terminal back end drawing into a pseudo-terminal, for a
+// screen that does not change and for screens that change all the time;
+// and the cost of turning one 640 x 480 frame into terminal output in each
+// chafa mode.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <pty.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/display.h"
+#include "platform/display_chafa.h"
+#include "platform/machine.h"
+#include "platform/modes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<uint64_t> pty_bytes{0};
+
+// The machine with its terminal display on a pseudo-terminal of 80 x 25
+// whose other side is read and thrown away, as fast as a terminal would.
+kv::MachineState* terminal_machine()
+{
+    static kv::MachineState* m = [] {
+        int master = -1, slave = -1;
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) std::abort();
+        std::thread([master] {
+            char buf[65536];
+            for (;;) {
+                ssize_t n = read(master, buf, sizeof buf);
+                if (n <= 0) return;
+                pty_bytes += static_cast<uint64_t>(n);
+            }
+        }).detach();
+        setenv("KVDISPLAY", "terminal", 1);
+        setenv("TERM", "xterm-256color", 1);
+        unsetenv("KVMACHINE");
+        unsetenv("KVSNAP");
+        int saved_out = dup(1), saved_in = dup(0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        kv::MachineState* machine = kv::machine();
+        dup2(saved_out, 1);  // the report goes where it was going
+        dup2(saved_in, 0);
+        close(saved_out);
+        close(saved_in);
+        return machine;
+    }();
+    return m;
+}
+
+// Runs a writer for one second per iteration and reports the display
+// thread's share of one core.
+template <typename Writer>
+void measure(benchmark::State& state, Writer write)
+{
+    kv::MachineState& m = *terminal_machine();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the first full frame is out
+    double cpu = 0, wall = 0;
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        double c0 = kv::display_cpu_seconds();
+        uint64_t b0 = pty_bytes.load();
+        auto start = Clock::now(), end = start + std::chrono::seconds(1);
+        uint32_t step = 0;
+        while (Clock::now() < end) {
+            write(m, step++);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        cpu += kv::display_cpu_seconds() - c0;
+        wall += seconds;
+        bytes += pty_bytes.load() - b0;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["display_cpu_%"] = 100.0 * cpu / wall;
+    state.counters["terminal_bytes/s"] = static_cast<double>(bytes) / wall;
+}
+
+void BM_TerminalIdle(benchmark::State& state)
+{
+    measure(state, [](kv::MachineState&, uint32_t) {});
+}
+BENCHMARK(BM_TerminalIdle)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Every cell changes between two frames: the worst case.
+void BM_TerminalWholeScreenChanging(benchmark::State& state)
+{
+    measure(state, [](kv::MachineState& m, uint32_t step) {
+        for (int i = 0; i < 2000; ++i) {
+            m.text_colour[i * 2] = static_cast<uint8_t>('A' + (i + step) % 26);
+            m.text_colour[i * 2 + 1] = static_cast<uint8_t>(0x1E + (step & 0x40));
+        }
+        kv::machine_touch(m);
+    });
+}
+BENCHMARK(BM_TerminalWholeScreenChanging)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Text scrolling up a line at a time, as the scrolling benchmark does.
+void BM_TerminalScrolling(benchmark::State& state)
+{
+    measure(state, [](kv::MachineState& m, uint32_t step) {
+        std::memmove(m.text_colour, m.text_colour + 160, 24 * 160);
+        for (int col = 0; col < 80; ++col) {
+            m.text_colour[24 * 160 + col * 2] = static_cast<uint8_t>(col < 60 ? 'a' + (col + step) % 26 : ' ');
+            m.text_colour[24 * 160 + col * 2 + 1] = 0x07;
+        }
+        kv::machine_touch(m);
+    });
+}
+BENCHMARK(BM_TerminalScrolling)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A 640 x 480 frame of many overlapping coloured rectangles.
+std::unique_ptr<kv::MachineState> picture_machine()
+{
+    auto m = std::make_unique<kv::MachineState>();
+    m->video_mode.store(18);
+    m->gfx_width = 640;
+    m->gfx_height = 480;
+    m->gfx_colors = 16;
+    kv::mode_palette(18, kv::Adapter::vga, m->palette);
+    uint32_t seed = 1;
+    auto next = [&seed] { return (seed = seed * 214013u + 2531011u) >> 16 & 0x7FFF; };
+    for (int n = 0; n < 300; ++n) {
+        int x0 = static_cast<int>(next() % 640), y0 = static_cast<int>(next() % 480);
+        int w = static_cast<int>(next() % 120), h = static_cast<int>(next() % 90);
+        auto colour = static_cast<uint8_t>(next() % 16);
+        for (int y = y0; y < std::min(480, y0 + h); ++y)
+            for (int x = x0; x < std::min(640, x0 + w); ++x) m->framebuffer[y * kv::FB_WIDTH + x] = colour;
+    }
+    return m;
+}
+
+void BM_ChafaFrame(benchmark::State& state)
+{
+    auto mode = static_cast<kv::disp::PixelMode>(state.range(0));
+    auto m = picture_machine();
+    kv::disp::Picture picture(mode);
+    // An 80 x 25 terminal with 10 x 20 pixel cells, the last row kept free.
+    picture.fit(80, 24, 10, 20);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        picture.draw(*m);
+        if (mode == kv::disp::PixelMode::symbols) {
+            uint32_t sum = 0;
+            for (int y = 0; y < picture.rows(); ++y)
+                for (int x = 0; x < picture.cols(); ++x) sum += picture.cell(x, y).ch;
+            benchmark::DoNotOptimize(sum);
+        } else {
+            std::string out = picture.print();
+            bytes = out.size();
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetLabel(kv::disp::pixel_mode_name(mode));
+    if (bytes != 0) state.counters["bytes/frame"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ChafaFrame)
+    ->Arg(static_cast<int>(kv::disp::PixelMode::symbols))
+    ->Arg(static_cast<int>(kv::disp::PixelMode::sixel))
+    ->Arg(static_cast<int>(kv::disp::PixelMode::kitty))
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
