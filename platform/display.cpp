@@ -21,6 +21,7 @@
 
 #include "cp437.h"
 #include "display_internal.h"
+#include "keyboard.h"
 #include "machine.h"
 #include "modes.h"
 #include "snapshot.h"
@@ -91,7 +92,7 @@ void thread_main(Display* d)
     }
     if (ctx.exit_signal != 0) {
         // Anything of the session still waiting for a key must not hang.
-        ctx.m->kb_closed.store(1, std::memory_order_release);
+        kb_close(*ctx.m);
         signal(ctx.exit_signal, SIG_DFL);
         raise(ctx.exit_signal);
     }
@@ -226,17 +227,11 @@ void ring_push(MachineState& m, int code, bool wait)
 {
     uint8_t bytes[2];
     int count = key_to_buffer_bytes(code, bytes);
-    for (;;) {
-        uint32_t head = m.kb_head.load(std::memory_order_acquire);
-        uint32_t tail = m.kb_tail.load(std::memory_order_relaxed);
-        if (tail - head + static_cast<uint32_t>(count) <= KEYBOARD_SLOTS) break;
+    // Both bytes of an extended key go in together, or none.
+    while (!kb_put(m, bytes, static_cast<size_t>(count))) {
         if (!wait || stop_requested()) return;  // full: the key is lost, as on the PC
         usleep(1000);
     }
-    uint32_t tail = m.kb_tail.load(std::memory_order_relaxed);
-    for (int i = 0; i < count; ++i) m.kb_bytes[(tail + static_cast<uint32_t>(i)) % KEYBOARD_SLOTS] = bytes[i];
-    // Both bytes of an extended key appear together.
-    m.kb_tail.store(tail + static_cast<uint32_t>(count), std::memory_order_release);
 }
 
 void KeyInput::push(const std::vector<int>& keys)
@@ -285,7 +280,7 @@ void KeyInput::end_of_input()
     push(keys);
     open_ = false;
     esc_timing_ = false;
-    ctx_.m->kb_closed.store(1, std::memory_order_release);
+    kb_close(*ctx_.m);
 }
 
 std::string leftover_text(const MachineState& m)
@@ -313,7 +308,7 @@ bool run_headless(Context& ctx)
 {
     ctx.ready.set_value(true);
     KeyInput input(ctx, true);
-    if (ctx.in_fd < 0) ctx.m->kb_closed.store(1, std::memory_order_release);
+    if (ctx.in_fd < 0) kb_close(*ctx.m);
     for (;;) {
         pollfd fds[2] = {{ctx.wake_fd, POLLIN, 0}, {ctx.in_fd, POLLIN, 0}};
         int n = ctx.in_fd >= 0 && input.open() ? 2 : 1;

@@ -102,7 +102,7 @@ TEST(Headless, EndOfInputEndsAProgramWaitingForAKey)
         auto r = run_program("kvdisptest", {"keys:1000"}, o);
         EXPECT_EQ(r.exit_code, 4) << c.input;
         EXPECT_EQ(r.out, c.out) << c.input;
-        EXPECT_NE(r.err.find("no more keys"), std::string::npos);
+        EXPECT_NE(r.err.find("no more keyboard input"), std::string::npos) << r.err;
     }
 }
 

@@ -7,7 +7,8 @@
 //   cursor:ROW:COL          set the BIOS cursor (hide:1 / hide:0)
 //   mode:N                  _setvideomode(N)
 //   pixels                  fill the framebuffer with bands of the 16 colours
-//   keys:END                read keys until the key code END (decimal);
+//   keys:END                read keys until the key code END (decimal)
+//                           with the suite's keyboard reader;
 //                           each code is shown on row 24 and printed on
 //                           standard output (when that is not a terminal)
 //   log:PATH                also append each key code to PATH
@@ -23,9 +24,9 @@
 #include <vector>
 
 #include "platform/graph.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
-#include "platform/snapshot.h"
 
 namespace {
 
@@ -45,30 +46,12 @@ void put_text(int row, int col, uint8_t attr, const std::string& text)
     kv::machine_touch(*m);
 }
 
-// Like the BIOS keyboard service: a snapshot before each key is taken.
-int read_byte()
-{
-    for (;;) {
-        uint32_t head = m->kb_head.load(std::memory_order_acquire);
-        if (head != m->kb_tail.load(std::memory_order_acquire)) {
-            uint8_t byte = m->kb_bytes[head % kv::KEYBOARD_SLOTS];
-            m->kb_head.store(head + 1, std::memory_order_release);
-            return byte;
-        }
-        if (m->kb_closed.load(std::memory_order_acquire) != 0 &&
-            m->kb_head.load(std::memory_order_acquire) == m->kb_tail.load(std::memory_order_acquire)) {
-            std::fputs("kvdisptest: no more keys\n", stderr);
-            std::exit(4);
-        }
-        usleep(1000);
-    }
-}
-
+// The suite's keyboard reader: it takes the snapshot before each key, and
+// ends the program when no more input can come.
 int read_key()
 {
-    kv::snapshot_take(*m);
-    int ch = read_byte();
-    return ch == 0 ? 256 + read_byte() : ch;
+    int ch = kv::kb_getch();
+    return ch == 0 ? 256 + kv::kb_getch() : ch;
 }
 
 std::vector<std::string> split(const std::string& text, char sep)
