@@ -29,6 +29,7 @@ void write_text(const MachineState& m, const ModeInfo& info, const char* dir, ui
     std::string txt, ans;
     for (int row = 0; row < info.text_rows; ++row) {
         int last = -1;
+        bool underlined = false;
         for (int col = 0; col < info.text_cols; ++col) {
             const uint8_t* cell = mem + (row * info.text_cols + col) * 2;
             // Every byte is a glyph: the table never gives a control character.
@@ -38,12 +39,16 @@ void write_text(const MachineState& m, const ModeInfo& info, const char* dir, ui
             CellLook look = cell_look(cell[1], mono);
             int key = look.fg | look.bg << 4 | (look.underline ? 0x100 : 0);
             if (key != last) {
+                // Foreground and background first, always: readers of these
+                // files take the first two numbers as the colours.
                 int fg = pc_to_ansi(look.fg), bg = pc_to_ansi(look.bg);
+                const char* underline = look.underline ? ";4" : underlined ? ";24" : "";
                 char sgr[32];
-                std::snprintf(sgr, sizeof sgr, "\x1b[%s%d;%dm", look.underline ? "0;4;" : "0;",
-                              (fg & 8 ? 90 : 30) + (fg & 7), (bg & 8 ? 100 : 40) + (bg & 7));
+                std::snprintf(sgr, sizeof sgr, "\x1b[%d;%d%sm", (fg & 8 ? 90 : 30) + (fg & 7),
+                              (bg & 8 ? 100 : 40) + (bg & 7), underline);
                 ans += sgr;
                 last = key;
+                underlined = look.underline;
             }
             ans.append(utf8, static_cast<size_t>(len));
         }

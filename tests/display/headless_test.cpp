@@ -136,7 +136,7 @@ TEST(Headless, SnapshotsBeforeEachKeyAndWhenTheMachineEnds)
     EXPECT_TRUE(only_allowed_controls(first, false));
 
     std::string ans = kvtest::read_text(dir.file("0001.ans"));
-    EXPECT_EQ(ans.substr(0, 15), "\x1b[0;93;44mHello");  // yellow on blue
+    EXPECT_EQ(ans.substr(0, 13), "\x1b[93;44mHello");  // yellow on blue
     EXPECT_TRUE(only_allowed_controls(ans, true));
 
     auto second = split_lines(kvtest::read_text(dir.file("0002.txt")));
@@ -192,7 +192,7 @@ TEST(Headless, MonochromeAttributesInTheColouredSnapshot)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string ans = kvtest::read_text(dir.file("0001.ans"));
     // Normal, intense, underlined, reverse, invisible.
-    std::string expect = "\x1b[0;37;40mn\x1b[0;97;40mi\x1b[0;4;37;40mu\x1b[0;30;47mr\x1b[0;30;40mx";
+    std::string expect = "\x1b[37;40mn\x1b[97;40mi\x1b[37;40;4mu\x1b[30;47;24mr\x1b[30;40mx";
     EXPECT_EQ(ans.substr(0, expect.size()), expect);
     EXPECT_EQ(split_lines(kvtest::read_text(dir.file("0001.txt"))).at(0).substr(0, 5), "niurx");
 }
