@@ -280,7 +280,7 @@ void KeyInput::end_of_input()
     push(keys);
     open_ = false;
     esc_timing_ = false;
-    kb_close(*ctx_.m);
+    if (!ctx_.window_keys) kb_close(*ctx_.m);
 }
 
 std::string leftover_text(const MachineState& m)

@@ -32,6 +32,7 @@ struct Context {
     std::promise<bool> ready;  // set once the device is open (or failed)
     int exit_signal = 0;  // set by the back end when a signal ended it
     bool shown = false;   // the back end showed the screen somewhere
+    bool window_keys = false;  // a window types too: piped input may end
     std::string error;    // why the device could not be opened
 };
 
@@ -77,6 +78,11 @@ bool stop_requested();
 // UTF-8 text, trailing blanks cut, one line each. Empty in graphics modes or
 // when the screen is blank.
 std::string leftover_text(const MachineState& m);
+
+// The screen as ARGB pixels for the window: text modes in 8 x 16 cells of
+// the bitmap font (with the cursor as an underline when cursor_on),
+// graphics modes through the mode's palette.
+void render_screen(const MachineState& m, bool cursor_on, std::vector<uint32_t>& pixels, int* width, int* height);
 
 // The back ends. Each sets ctx.ready as soon as it knows whether its
 // device opened, and returns false when it did not.

@@ -127,6 +127,17 @@ bool is_none(const ExtKey& k) { return k.plain == 0; }
 
 }  // namespace
 
+int pc_key_code(PcKey key, bool shift, bool ctrl, bool alt)
+{
+    static constexpr ExtKey KEYS[] = {UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN, INS, DEL};
+    auto index = static_cast<int>(key);
+    ExtKey k = index < 10 ? KEYS[index] : fkey(index - static_cast<int>(PcKey::f1) + 1);
+    int modifier = 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0);
+    std::vector<int> keys;
+    emit(k, modifier, keys);
+    return keys.empty() ? 0 : keys.front();
+}
+
 int key_to_buffer_bytes(int code, uint8_t out[2])
 {
     if (code >= KEY_EXTENDED) {

@@ -47,6 +47,14 @@ private:
     int utf8_have_ = 0, utf8_need_ = 0;
 };
 
+// The extended keys a terminal and a window both report.
+enum class PcKey { up, down, left, right, home, end, page_up, page_down, insert, del, f1, f2, f3, f4, f5, f6, f7, f8,
+                   f9, f10, f11, f12 };
+
+// The key code of an extended key, with Shift, Ctrl or Alt held, as the
+// PC's keyboard BIOS reports it (Shift leaves the cursor keys unchanged).
+int pc_key_code(PcKey key, bool shift, bool ctrl, bool alt);
+
 // The bytes a key code puts into the BIOS keyboard buffer: one character
 // byte, or 0 then the scan code (a NUL character is 0, 3 as on the PC).
 // Returns the count (1 or 2).

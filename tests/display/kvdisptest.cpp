@@ -14,6 +14,14 @@
 //   log:PATH                also append each key code to PATH
 //   sleep:MS, exit:CODE, raise:SIGNAL, child:ARGS (run this program again
 //   with ARGS split at commas, attached to the same machine)
+//   backend                 print the display back end's name
+//   sdl:EVENT,...           push key events to the window back end: up,
+//                           down, left, right, home, end, pgup, pgdn, ins,
+//                           del, f1, f10, tab, stab (Shift+Tab), enter, esc,
+//                           bs, cbs (Ctrl+Backspace), cup (Ctrl+Up), ctrla,
+//                           text=UTF8
+#include <SDL.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -104,6 +113,44 @@ void run_child(const std::string& args)
     waitpid(pid, &status, 0);
 }
 
+// Key events as SDL delivers them to the window back end's thread.
+void push_sdl(const std::string& list)
+{
+    struct Named {
+        const char* name;
+        SDL_Scancode scancode;
+        Uint16 mod;
+    };
+    static const Named KEYS[] = {
+        {"up", SDL_SCANCODE_UP, 0},       {"down", SDL_SCANCODE_DOWN, 0},     {"left", SDL_SCANCODE_LEFT, 0},
+        {"right", SDL_SCANCODE_RIGHT, 0}, {"home", SDL_SCANCODE_HOME, 0},     {"end", SDL_SCANCODE_END, 0},
+        {"pgup", SDL_SCANCODE_PAGEUP, 0}, {"pgdn", SDL_SCANCODE_PAGEDOWN, 0}, {"ins", SDL_SCANCODE_INSERT, 0},
+        {"del", SDL_SCANCODE_DELETE, 0},  {"f1", SDL_SCANCODE_F1, 0},         {"f10", SDL_SCANCODE_F10, 0},
+        {"tab", SDL_SCANCODE_TAB, 0},     {"stab", SDL_SCANCODE_TAB, KMOD_LSHIFT},
+        {"enter", SDL_SCANCODE_RETURN, 0}, {"esc", SDL_SCANCODE_ESCAPE, 0},  {"bs", SDL_SCANCODE_BACKSPACE, 0},
+        {"cbs", SDL_SCANCODE_BACKSPACE, KMOD_LCTRL}, {"cup", SDL_SCANCODE_UP, KMOD_LCTRL},
+        {"ctrla", SDL_SCANCODE_A, KMOD_LCTRL},
+    };
+    for (const std::string& name : split(list, ',')) {
+        SDL_Event e{};
+        if (name.rfind("text=", 0) == 0) {
+            e.type = SDL_TEXTINPUT;
+            std::snprintf(e.text.text, sizeof e.text.text, "%s", name.c_str() + 5);
+        } else {
+            for (const Named& k : KEYS)
+                if (name == k.name) {
+                    e.type = SDL_KEYDOWN;
+                    e.key.state = SDL_PRESSED;
+                    e.key.keysym.scancode = k.scancode;
+                    e.key.keysym.sym = k.scancode == SDL_SCANCODE_A ? SDLK_a : SDL_GetKeyFromScancode(k.scancode);
+                    e.key.keysym.mod = k.mod;
+                }
+            if (e.type == 0) std::exit(2);
+        }
+        SDL_PushEvent(&e);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -153,6 +200,11 @@ int main(int argc, char** argv)
             std::exit(std::atoi(rest.c_str()));
         } else if (verb == "raise") {
             raise(std::atoi(rest.c_str()));
+        } else if (verb == "backend") {
+            std::printf("%s\n", kv::display_backend());
+            std::fflush(stdout);
+        } else if (verb == "sdl") {
+            push_sdl(rest);
         } else if (verb == "child") {
             run_child(rest);
         } else {

@@ -1,0 +1,183 @@
+// The window back end: its picture of the screen, and the window run for
+// real without a display (SDL's dummy driver) and under Xvfb.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display_internal.h"
+#include "platform/font.h"
+#include "platform/machine.h"
+#include "platform/modes.h"
+#include "test_support.h"
+
+namespace {
+
+using kvtest::RunOptions;
+using kvtest::run_program;
+
+constexpr uint32_t BLUE = 0xFF0000AA, YELLOW = 0xFFFFFF55, GREY = 0xFFAAAAAA, BLACK = 0xFF000000;
+
+std::unique_ptr<kv::MachineState> machine_in_mode(int mode)
+{
+    auto m = std::make_unique<kv::MachineState>();
+    m->video_mode.store(mode);
+    for (uint8_t* mem : {m->text_colour, m->text_mono})
+        for (int i = 0; i < 4000; i += 2) {
+            mem[i] = ' ';
+            mem[i + 1] = 0x07;
+        }
+    m->cursor_hidden.store(1);
+    return m;
+}
+
+// The cell's pixels as a picture of '#' and '.' for foreground and background.
+std::vector<std::string> cell_picture(const std::vector<uint32_t>& px, int width, int row, int col, uint32_t fg)
+{
+    std::vector<std::string> out;
+    for (int y = 0; y < 16; ++y) {
+        std::string line;
+        for (int x = 0; x < 8; ++x) line += px[static_cast<size_t>((row * 16 + y) * width + col * 8 + x)] == fg ? '#' : '.';
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> glyph_picture(uint8_t ch)
+{
+    const uint8_t* g = kv::font_glyph(16, ch);
+    std::vector<std::string> out;
+    for (int y = 0; y < 16; ++y) {
+        std::string line;
+        for (int x = 0; x < 8; ++x) line += (g[y] & (0x80 >> x)) ? '#' : '.';
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST(WindowPicture, TextCellsInTheFontAndTheirColours)
+{
+    auto m = machine_in_mode(3);
+    m->text_colour[0] = 'A';
+    m->text_colour[1] = 0x1E;
+    m->text_colour[(80 + 1) * 2] = 0x03;  // a heart at row 1, column 1, grey on black
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    kv::disp::render_screen(*m, true, px, &w, &h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 400);
+    EXPECT_EQ(cell_picture(px, w, 0, 0, YELLOW), glyph_picture('A'));
+    EXPECT_EQ(px[7], BLUE);  // the top right pixel of the cell: background
+    EXPECT_EQ(cell_picture(px, w, 1, 1, GREY), glyph_picture(0x03));
+    EXPECT_EQ(px[static_cast<size_t>(16 * w + 8)], BLACK);
+}
+
+TEST(WindowPicture, CursorIsAnUnderlineOnlyWhenShownAndBlinkedOn)
+{
+    auto m = machine_in_mode(3);
+    m->cursor_hidden.store(0);
+    m->cursor_row.store(2);
+    m->cursor_col.store(3);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    auto bottom_rows = [&] {
+        std::string s;
+        for (int y = 14; y < 16; ++y)
+            for (int x = 0; x < 8; ++x) s += px[static_cast<size_t>((2 * 16 + y) * w + 3 * 8 + x)] == GREY ? '#' : '.';
+        return s;
+    };
+    kv::disp::render_screen(*m, true, px, &w, &h);
+    EXPECT_EQ(bottom_rows(), std::string(16, '#'));
+    kv::disp::render_screen(*m, false, px, &w, &h);  // blinked off
+    EXPECT_EQ(bottom_rows(), std::string(16, '.'));
+    m->cursor_hidden.store(1);
+    kv::disp::render_screen(*m, true, px, &w, &h);
+    EXPECT_EQ(bottom_rows(), std::string(16, '.'));
+}
+
+TEST(WindowPicture, MonochromeUnderlineAndReverse)
+{
+    auto m = machine_in_mode(7);
+    m->text_mono[1] = 0x01;  // underlined blank
+    m->text_mono[2] = ' ';
+    m->text_mono[3] = 0x70;  // reverse blank
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    kv::disp::render_screen(*m, true, px, &w, &h);
+    EXPECT_EQ(px[static_cast<size_t>(14 * w)], GREY);  // the underline row
+    EXPECT_EQ(px[static_cast<size_t>(13 * w)], BLACK);
+    EXPECT_EQ(px[static_cast<size_t>(5 * w + 8)], GREY);  // reverse: light background
+}
+
+TEST(WindowPicture, GraphicsThroughTheModesPalette)
+{
+    auto m = machine_in_mode(13);
+    m->gfx_width = 320;
+    m->gfx_height = 200;
+    kv::mode_palette(13, kv::Adapter::vga, m->palette);
+    m->framebuffer[0] = 1;
+    m->framebuffer[kv::FB_WIDTH + 5] = 14;
+    m->framebuffer[199 * kv::FB_WIDTH + 319] = 0x1F;  // only the low four bits count
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    kv::disp::render_screen(*m, true, px, &w, &h);
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 200);
+    EXPECT_EQ(px[0], BLUE);
+    EXPECT_EQ(px[static_cast<size_t>(w + 5)], YELLOW);
+    EXPECT_EQ(px[static_cast<size_t>(199 * w + 319)], 0xFFFFFFFFu);
+    EXPECT_EQ(px[1], BLACK);
+}
+
+TEST(Window, RunsWithoutADisplayAndTakesKeyEvents)
+{
+    RunOptions o;
+    o.env = {{"KVDISPLAY", "window"}, {"SDL_VIDEODRIVER", "dummy"}};
+    auto r = run_program("kvdisptest",
+                         {"backend", "text:0:0:1E:Hello",
+                          "sdl:up,down,left,right,home,end,pgup,pgdn,ins,del,f1,f10,stab,tab,enter,bs,cbs,cup,ctrla,"
+                          "text=a\xc3\xa9,esc",
+                          "keys:27"},
+                         o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "window\n328\n336\n331\n333\n327\n335\n329\n337\n338\n339\n315\n324\n271\n9\n13\n8\n127\n397\n1\n97\n"
+                     "130\n27\n");
+}
+
+TEST(Window, FallsBackWhenNoWindowCanBeOpened)
+{
+    RunOptions o;
+    o.env = {{"KVDISPLAY", "window"}, {"SDL_VIDEODRIVER", "no-such-driver"}, {"DISPLAY", kvtest::UNSET}};
+    o.input = "q";
+    auto r = run_program("kvdisptest", {"backend", "keys:113"}, o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "none\n113\n");
+    EXPECT_NE(r.err.find("The window cannot be opened"), std::string::npos) << r.err;
+}
+
+// A real X server: the window shows the screen's colours. The picture is
+// taken with ImageMagick's import.
+TEST(Window, DrawsUnderXvfb)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run or ImageMagick is not installed";
+    kvtest::TempDir dir;
+    std::string shot = dir.file("shot.png"), colours = dir.file("colours.txt");
+    std::string script = "(sleep 3; printf q) | " + kvtest::bin_dir() +
+                         "kvdisptest text:0:0:1E:Hello text:1:0:4F:XXXXXXXX keys:113 > " + dir.file("out.txt") +
+                         " & sleep 1.5; import -window root " + shot + "; wait";
+    RunOptions o;
+    o.env = {{"KVDISPLAY", "window"}, {"SDL_VIDEODRIVER", "x11"}};
+    auto r = run_program("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c", script}, o);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(kvtest::read_text(dir.file("out.txt")), "113\n");
+    ASSERT_EQ(std::system(("convert " + shot + " -format %c histogram:info:- > " + colours).c_str()), 0);
+    std::string histogram = kvtest::read_text(colours);
+    EXPECT_NE(histogram.find("#0000AA"), std::string::npos) << histogram;  // blue behind Hello
+    EXPECT_NE(histogram.find("#AA0000"), std::string::npos) << histogram;  // red behind the X row
+    EXPECT_NE(histogram.find("#FFFFFF"), std::string::npos) << histogram;  // its white text
+}
+
+}  // namespace
