@@ -63,7 +63,9 @@ int open_results(const char* name)
 
     results_file = kv::dos_fopen(path, "r+b");
     if (results_file != nullptr) return -1;
-    results_file = kv::dos_fopen(path, "w+b");
+    // Only a file that is not there yet is created: one that exists but
+    // cannot be opened for reading and writing is never truncated.
+    results_file = kv::dos_fopen(path, "w+bx");
     if (results_file == nullptr) return 0;
 
     for (int item = 0; item < RESULT_ITEMS; ++item) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "results/results.h"
@@ -134,6 +135,20 @@ TEST_F(ResultsTest, ShortFileReadsKeepThePreviousBuffer)
     ASSERT_NE(past, nullptr);
     EXPECT_EQ(past->ticks, 77);
     EXPECT_STREQ(past->text, "first");
+}
+
+TEST_F(ResultsTest, AnExistingFileThatCannotBeOpenedIsNeverTruncated)
+{
+    kvtest::write_file("wo.tim", {9, 9, 9});
+    ASSERT_EQ(chmod("wo.tim", 0200), 0);  // writable, not readable
+    if (geteuid() != 0) {
+        EXPECT_EQ(open_results("wo"), 0);
+    }
+    close_results();
+    ASSERT_EQ(chmod("wo.tim", 0600), 0);
+    EXPECT_EQ(kvtest::read_file("wo.tim"), (std::vector<uint8_t>{9, 9, 9}));
+    ASSERT_EQ(mkdir("dir.tim", 0755), 0);  // a folder under the name
+    EXPECT_EQ(open_results("dir"), 0);
 }
 
 TEST_F(ResultsTest, NoOpenFileFailsSoftly)
