@@ -1,0 +1,163 @@
+// KVGRAPH: the graphics test. Times seven tests on the best graphics screen
+// the display offers: small and large filled rectangles, ellipse outlines
+// and connected lines, all from the generator seeded with 1, and a screen
+// of small business graphs. Each random test's label carries the pixels it
+// covered, worked out outside the timed interval.
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <thread>
+
+#include "graphics/graphics.h"
+#include "kvgraph/drawing.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/runtime.h"
+#include "results/kvtimer.h"
+#include "results/results.h"
+
+namespace {
+
+// The labels are all 19 characters, so that the pixel figures line up.
+ResultRecord records[] = {
+    make_record(0, ""),  // the total, labelled with the screen at the end
+    make_record(0, " 400 small areas   "),
+    make_record(0, " 100 large areas   "),
+    make_record(0, " 400 small ellipses"),
+    make_record(0, " 200 large ellipses"),
+    make_record(0, "4000 small lines   "),
+    make_record(0, "2000 large lines   "),
+    make_record(0, "General graphs     "),
+    // Item 8: the results file refuses it, so it never reaches the disk.
+    make_record(TICKS_NONE, "KVGRAPH4"),
+};
+
+struct RandomTest {
+    void (*draw)(int16_t, int16_t, int16_t);
+    int32_t (*kpels)(int16_t, int16_t, int16_t);
+    int16_t count;
+    bool full_screen;  // else the top-left quarter
+    bool clear_first;
+};
+
+const RandomTest random_tests[6] = {
+    {draw_areas, area_kpels, 400, false, false},       {draw_areas, area_kpels, 100, true, false},
+    {draw_ellipses, ellipse_kpels, 400, false, true},  {draw_ellipses, ellipse_kpels, 200, true, false},
+    {draw_lines, line_kpels, 4000, false, true},       {draw_lines, line_kpels, 2000, true, false},
+};
+
+[[noreturn]] void usage()
+{
+    std::printf("Usage: KVGRAPH [-?] [-xXCOUNT] [-yYCOUNT]\n");
+    std::printf("  XCOUNT and YCOUNT are the number of graph repetitions.\n");
+    std::exit(1);
+}
+
+// One key, without echo; the scan code of an extended key is taken too so
+// that it is not left for whoever reads the keyboard next.
+void wait_for_key()
+{
+    if (kv::kb_getch() == 0) kv::kb_getch();
+}
+
+void clear_screen_with(short colour, short x, short y)
+{
+    _setcolor(colour);
+    _rectangle(_GFILLINTERIOR, 0, 0, x, y);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    kv::program_start(argc, argv);
+    int32_t xcount = 5, ycount = 3;
+    bool automatic = false, no_table = false;
+    const char* file_name = nullptr;
+    int program = -1;
+
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') usage();
+        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
+        case 'x': xcount = kv::atol(arg + 2); break;
+        case 'y': ycount = kv::atol(arg + 2); break;
+        case 'a': automatic = true; break;
+        case 'b': no_table = true; break;
+        case 'f': file_name = arg + 2; break;
+        case 'p': program = kv::atoi(arg + 2); break;
+        default: usage();  // -? and every other letter
+        }
+    }
+    // At least one graph a row and one row; the counts are 16-bit.
+    if (xcount < 1 || xcount > INT16_MAX || ycount < 1 || ycount > INT16_MAX) usage();
+
+    videoconfig vc{};
+    if (init_graphics(&vc) == 0) {
+        std::printf("Couldn't set any graphics mode!\n");
+        return 1;
+    }
+    const int16_t X = vc.numxpixels, Y = vc.numypixels;
+    if (X / 2 < 1 || Y / 2 < 1) {
+        // KVGRAPH named a text mode: no pixels to draw the shapes in.
+        _setvideomode(_DEFAULTMODE);
+        std::printf("Couldn't set any graphics mode!\n");
+        return 1;
+    }
+
+    for (int t = 0; t < 6; ++t) {
+        const RandomTest& test = random_tests[t];
+        const auto w = static_cast<int16_t>(test.full_screen ? X : X / 2);
+        const auto h = static_cast<int16_t>(test.full_screen ? Y : Y / 2);
+        if (test.clear_first) clear_screen_with(0, X, Y);
+        start_timer(1);
+        test.draw(test.count, w, h);
+        mark_time();
+        // Worked out between the end of the interval and the reading of
+        // the timer: never part of the time.
+        ResultRecord& r = records[t + 1];
+        char label[RESULT_TEXT_SIZE];
+        std::snprintf(label, sizeof label, "%s %5ldK pels", r.text, static_cast<long>(test.kpels(test.count, w, h)));
+        r = make_record(elapsed_ticks(1), label);
+    }
+
+    clear_screen_with(colour_map[0], X, Y);
+    start_timer(1);
+    general_graphs(static_cast<int16_t>(xcount), static_cast<int16_t>(ycount), X, Y);
+    mark_time();
+    records[7].ticks = elapsed_ticks(1);
+
+    int32_t total = 0;
+    for (int i = 1; i <= 7; ++i) total += records[i].ticks;
+    records[0].ticks = total;
+
+    if (automatic) {
+        // About two seconds to see the last screen, without spinning flat
+        // out on a machine that others share.
+        start_timer(2);
+        for (;;) {
+            mark_time();
+            if (elapsed_ticks(2) >= 36) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    } else {
+        _settextposition(1, 1);
+        _outtext("Press any key...");
+        wait_for_key();
+    }
+    _setvideomode(_DEFAULTMODE);
+
+    char label[RESULT_TEXT_SIZE];
+    std::snprintf(label, sizeof label, "Total: Graphics (%dx%d,%d col)", X, Y, vc.numcolors);
+    records[0] = make_record(records[0].ticks, label);
+
+    if (!automatic && !no_table)
+        for (int i = 0; i <= 7; ++i) std::printf("%s:  %s\n", format_seconds(records[i].ticks), records[i].text);
+
+    const bool recorded = file_name == nullptr || program == -1 ||
+                          record_results(file_name, program, records, static_cast<int>(std::size(records)));
+    return recorded ? 0 : 1;
+}

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "png_pixels.h"
+#include "results/kvtimer.h"
+#include "results/results.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string USAGE =
+    "Usage: KVGRAPH [-?] [-xXCOUNT] [-yYCOUNT]\n"
+    "  XCOUNT and YCOUNT are the number of graph repetitions.\n";
+
+const char* const LABELS[8] = {
+    nullptr,
+    " 400 small areas   ",
+    " 100 large areas   ",
+    " 400 small ellipses",
+    " 200 large ellipses",
+    "4000 small lines   ",
+    "2000 large lines   ",
+    "General graphs     ",
+};
+
+std::string item_text(int item, long figure)
+{
+    if (item == 7) return LABELS[7];
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s %5ldK pels", LABELS[item], figure);
+    return buf;
+}
+
+// The table when every read of the clock advances it by step: each test
+// takes one step.
+std::string table(const std::string& screen, const long (&figures)[6], int step)
+{
+    std::string t = std::string(format_seconds(7 * step)) + ":  Total: Graphics (" + screen + " col)\n";
+    for (int i = 1; i <= 7; ++i)
+        t += std::string(format_seconds(step)) + ":  " + item_text(i, i <= 6 ? figures[i - 1] : 0) + "\n";
+    return t;
+}
+
+ResultRecord record_at(const std::vector<uint8_t>& bytes, int program, int item)
+{
+    return decode_record(&bytes.at(static_cast<size_t>((program * 8 + item) * 64)));
+}
+
+TEST(Kvgraph, TableWithThePixelFiguresOfEachScreen)
+{
+    const struct {
+        std::pair<std::string, std::string> env;
+        const char* screen;
+        long figures[6];
+    } cases[] = {
+        {{"KVADAPTER", "vga"}, "640x480,16", {8034, 9142, 212, 204, 579, 591}},
+        {{"KVADAPTER", "ega"}, "640x350,16", {6013, 5827, 190, 185, 518, 523}},
+        {{"KVGRAPH", "13"}, "320x200,16", {1692, 1800, 99, 98, 274, 271}},
+        {{"KVADAPTER", "cga"}, "320x200,4", {1692, 1800, 99, 98, 274, 271}},
+    };
+    for (const auto& c : cases) {
+        kvtest::RunOptions opt;
+        opt.env = {c.env, {"KVCLOCK", "step:2"}};
+        opt.input = "x";
+        auto r = kvtest::run_program("kvgraph", {}, opt);
+        ASSERT_EQ(r.exit_code, 0) << c.screen << r.err;
+        EXPECT_EQ(r.out, table(c.screen, c.figures, 2)) << c.screen;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(Kvgraph, RecordsWithTheTestClockAndTheEndRecordRefused)
+{
+    kvtest::TempDir dir;
+    // Program number 4's first record lies right after item 7 of number 3:
+    // the refused item 8 must not land there.
+    std::vector<uint8_t> file(4096, 0);
+    for (int rec = 0; rec < 64; ++rec) {
+        uint8_t bytes[64];
+        encode_record(make_record(TICKS_NONE, rec == 32 ? "keep me" : ""), bytes);
+        std::copy(bytes, bytes + 64, file.begin() + rec * 64);
+    }
+    kvtest::write_file(dir.file("mine.tim"), file);
+
+    kvtest::RunOptions opt;
+    opt.cwd = dir.path();
+    opt.env = {{"KVCLOCK", "step:3"}};
+    auto r = kvtest::run_program("kvgraph", {"-FMINE.XYZ", "-P3", "-A"}, opt);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    auto bytes = kvtest::read_file(dir.file("mine.tim"));
+    ASSERT_EQ(bytes.size(), 4096u);
+    const long figures[6] = {8034, 9142, 212, 204, 579, 591};
+    EXPECT_EQ(record_at(bytes, 3, 0).ticks, 21);
+    EXPECT_STREQ(record_at(bytes, 3, 0).text, "Total: Graphics (640x480,16 col)");
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_EQ(record_at(bytes, 3, i).ticks, 3) << i;
+        EXPECT_EQ(record_at(bytes, 3, i).text, item_text(i, i <= 6 ? figures[i - 1] : 0)) << i;
+    }
+    EXPECT_EQ(record_at(bytes, 4, 0).ticks, TICKS_NONE);
+    EXPECT_STREQ(record_at(bytes, 4, 0).text, "keep me");
+    for (size_t i = 0; i < 3 * 512; ++i) ASSERT_EQ(bytes[i], file[i]) << "byte " << i;
+    for (size_t i = 4 * 512; i < 4096; ++i) ASSERT_EQ(bytes[i], file[i]) << "byte " << i;
+}
+
+TEST(Kvgraph, RecordsOnlyWithAFileAndAProgramNumber)
+{
+    kvtest::TempDir dir;
+    kvtest::RunOptions opt;
+    opt.cwd = dir.path();
+    opt.env = {{"KVCLOCK", "step:9"}};
+    EXPECT_EQ(kvtest::run_program("kvgraph", {"-p3", "-a"}, opt).exit_code, 0);
+    EXPECT_EQ(kvtest::run_program("kvgraph", {"-fnone", "-a"}, opt).exit_code, 0);
+    EXPECT_EQ(kvtest::run_program("kvgraph", {"-fnone", "-p-1", "-a"}, opt).exit_code, 0);
+    EXPECT_FALSE(kvtest::file_exists(dir.file("none.tim")));
+    auto r = kvtest::run_program("kvgraph", {"-fno/such/dir/x", "-p3", "-a"}, opt);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "Unable to record the times in the results file 'no/such/dir/x'.\n");
+}
+
+TEST(Kvgraph, OptionErrorsGiveTheUsageBeforeAnyModeChange)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"-?"}, {"-z"}, {"-"}, {"x5"}, {"-x5", "extra"}, {"-x0"}, {"-y0"}, {"-x-1"}, {"-yy"}, {"-x40000"},
+    };
+    for (const auto& args : cases) {
+        kvtest::TempDir snaps;
+        kvtest::RunOptions opt;
+        opt.env = {{"KVSNAP", snaps.path()}};
+        auto r = kvtest::run_program("kvgraph", args, opt);
+        EXPECT_EQ(r.exit_code, 1) << args.back();
+        EXPECT_EQ(r.out, USAGE) << args.back();
+        EXPECT_FALSE(kvtest::file_exists(snaps.file("0001.png"))) << args.back();
+    }
+    // A later option overrides an earlier one of the same letter.
+    kvtest::RunOptions opt;
+    opt.env = {{"KVCLOCK", "step:9"}};
+    EXPECT_EQ(kvtest::run_program("kvgraph", {"-x0", "-X2", "-y0", "-Y1", "-a"}, opt).exit_code, 0);
+}
+
+TEST(Kvgraph, NoScreenWithPixelsEndsWithTheMessage)
+{
+    for (auto env : std::vector<std::pair<std::string, std::string>>{{"KVADAPTER", "mda"}, {"KVGRAPH", "3"}, {"KVGRAPH", "7"}}) {
+        kvtest::TempDir dir;
+        kvtest::RunOptions opt;
+        opt.cwd = dir.path();
+        opt.env = {env};
+        auto r = kvtest::run_program("kvgraph", {"-fres", "-p3"}, opt);
+        EXPECT_EQ(r.exit_code, 1) << env.second;
+        EXPECT_EQ(r.out, "Couldn't set any graphics mode!\n") << env.second;
+        EXPECT_FALSE(kvtest::file_exists(dir.file("res.tim")));
+    }
+}
+
+TEST(Kvgraph, KeyWaitWithBAndNoTable)
+{
+    kvtest::RunOptions opt;
+    opt.env = {{"KVCLOCK", "step:1"}};
+    auto r = kvtest::run_program("kvgraph", {"-b"}, opt);
+    EXPECT_EQ(r.exit_code, 4) << "no key: the wait cannot end";
+    opt.input = "x";
+    r = kvtest::run_program("kvgraph", {"-b"}, opt);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(Kvgraph, AutomaticRunPausesAboutTwoSecondsWithoutAKey)
+{
+    kvtest::TempDir snaps;
+    kvtest::RunOptions opt;
+    opt.env = {{"KVSNAP", snaps.path()}};
+    const auto start = std::chrono::steady_clock::now();
+    auto r = kvtest::run_program("kvgraph", {"-a"}, opt);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    // 36 ticks are 1.98 seconds: a lower bound only.
+    EXPECT_GE(took, std::chrono::milliseconds(1950));
+    // The last screen, before the return to text mode: no prompt on it.
+    auto shot = kvtest::read_png(snaps.file("0002.png"));
+    ASSERT_EQ(shot.width, 640);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 160; ++x) ASSERT_EQ(shot.colour(x, y), 0) << x << "," << y;
+}
+
+// Pixels that are not black, outside the prompt's text row.
+struct Box {
+    int x0 = 9999, y0 = 9999, x1 = -1, y1 = -1;
+};
+Box drawn_box(const kvtest::PngPixels& shot)
+{
+    Box b;
+    for (int y = 16; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (shot.colour(x, y) != 0) {
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x);
+                b.y1 = std::max(b.y1, y);
+            }
+    return b;
+}
+
+TEST(Kvgraph, LastScreenShowsTheGraphsAndThePrompt)
+{
+    kvtest::TempDir snaps;
+    kvtest::RunOptions opt;
+    opt.env = {{"KVSNAP", snaps.path()}};
+    opt.input = "\x1b";
+    auto r = kvtest::run_program("kvgraph", {"-b"}, opt);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // Text screen before the mode change, the graphs before the key, the
+    // same before the return to text mode.
+    EXPECT_TRUE(kvtest::file_exists(snaps.file("0001.txt")));
+    auto shot = kvtest::read_png(snaps.file("0002.png"));
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 480);
+    EXPECT_EQ(kvtest::read_png(snaps.file("0003.png")).rgb, shot.rgb);
+
+    int prompt = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 128; ++x) prompt += shot.colour(x, y) != 0;
+    EXPECT_GT(prompt, 50) << "\"Press any key...\" in the top-left corner";
+    // Graph 1, a fan, starts at its top-left corner (53, 340) in the colour
+    // of logical colour 12; graph 3 is a bar chart with white axes.
+    EXPECT_EQ(shot.colour(53, 340), 13);
+    for (int y = 341; y <= 420; ++y) ASSERT_EQ(shot.colour(265, y), 15) << y;
+    const Box b = drawn_box(shot);
+    EXPECT_EQ(b.x0, 53);
+    EXPECT_EQ(b.y1, 420);
+    EXPECT_LE(b.x1, 477 + 85 + 2);
+    EXPECT_GE(b.y0, 180 - 80 - 2);
+}
+
+TEST(Kvgraph, OneGraphOnTheProgramsScreen)
+{
+    kvtest::TempDir snaps;
+    kvtest::RunOptions opt;
+    opt.env = {{"KVSNAP", snaps.path()}};
+    opt.input = "x";
+    ASSERT_EQ(kvtest::run_program("kvgraph", {"-x1", "-y1", "-b"}, opt).exit_code, 0);
+    const Box b = drawn_box(kvtest::read_png(snaps.file("0002.png")));
+    EXPECT_EQ(b.x0, 160);
+    EXPECT_EQ(b.y0, 120);
+    EXPECT_EQ(b.x1, 586);
+    EXPECT_EQ(b.y1, 360);
+}
+
+}  // namespace
