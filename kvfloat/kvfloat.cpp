@@ -233,5 +233,6 @@ int main(int argc, char** argv)
 
     const bool recorded = file_name == nullptr || program == -1 ||
                           record_results(file_name, program, records, static_cast<int>(std::size(records)));
+    std::free(x);
     return recorded ? 0 : 1;
 }

@@ -136,11 +136,14 @@ int main(int argc, char** argv)
 
     if (automatic) {
         // About two seconds to see the last screen, without spinning flat
-        // out on a machine that others share.
+        // out on a machine that others share. The tick count starts again
+        // at midnight: a pause that spans it would never see 36 ticks, so
+        // it ends there.
         start_timer(2);
         for (;;) {
             mark_time();
-            if (elapsed_ticks(2) >= 36) break;
+            const int32_t waited = elapsed_ticks(2);
+            if (waited >= 36 || waited < 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     } else {

@@ -8,7 +8,10 @@
 #include "kvgraph/drawing.h"
 #include "machine_fixture.h"
 #include "platform/graph.h"
+#include "platform/child.h"
 #include "platform/machine.h"
+#include "platform/ticks.h"
+#include "test_support.h"
 
 namespace {
 
@@ -227,6 +230,32 @@ TEST_F(KvgraphDrawing, DefaultLayoutOnAVgaScreen)
     EXPECT_EQ(px(265, 420), 15);
     EXPECT_EQ(px(265, 341), 15);
     EXPECT_EQ(px(265 + 85, 420), 15);
+}
+
+// The automatic run's pause, counted in reads of the session's test clock:
+// two for each of the seven tests, one to start the pause and one per tick
+// until 36 have passed.
+TEST(KvgraphPause, AutomaticRunWaitsThirtySixTicksAndEndsAtMidnight)
+{
+    kv::MachineState& m = kvtest::test_machine();
+    m.clock_step = 1;
+    const struct {
+        int64_t start;
+        int64_t reads;
+    } cases[] = {
+        {0, 14 + 1 + 36},
+        {1000, 14 + 1 + 36},
+        // The pause starts two ticks before midnight: its second mark reads
+        // 0, and the pause ends instead of waiting for the next midnight.
+        {kv::TICKS_PER_DAY - 16, 14 + 1 + 2},
+    };
+    for (const auto& c : cases) {
+        m.clock_next.store(c.start);
+        std::string error;
+        ASSERT_EQ(kv::spawn_wait(kvtest::bin_dir() + "kvgraph", "-a", &error), 0) << error;
+        EXPECT_EQ(m.clock_next.load() - c.start, c.reads) << c.start;
+    }
+    m.clock_step = 0;
 }
 
 }  // namespace
