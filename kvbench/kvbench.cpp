@@ -1,0 +1,414 @@
+// KVBENCH: the controller of the suite. Settles the results file and the
+// reference file, shows the title, and runs the benchmarks, the analyzer
+// and the description editor from its main menu as child programs, passing
+// them the file names on their command lines. It never opens a results file
+// itself. Every way out closes the whole-screen window it opened first, so
+// the user gets back the screen the suite found.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/child.h"
+#include "platform/dosfile.h"
+#include "platform/graph.h"
+#include "platform/runtime.h"
+#include "results/results.h"
+#include "textui/menus.h"
+#include "textui/textwin.h"
+
+namespace {
+
+constexpr uint16_t MENU_RUNS_PROGRAM = 0x001;
+constexpr uint16_t MENU_SHOW_RESULTS = 0x004;
+constexpr uint16_t MENU_IN_RUN_ALL = 0x008;
+constexpr uint16_t MENU_ANALYZER = 0x010;
+constexpr uint16_t MENU_RUN_ALL = 0x020;
+constexpr uint16_t MENU_QUIT = 0x040;
+constexpr uint16_t MENU_HELP = 0x080;
+constexpr uint16_t MENU_SAVE_FILE = 0x100;
+constexpr uint16_t MENU_OWN_SCREEN = 0x200;
+
+struct MenuEntry {
+    const char* program;    // child program, or null
+    const char* arguments;  // format of its argument text, or null
+    uint16_t flags;
+};
+
+constexpr uint16_t BENCHMARK = MENU_RUNS_PROGRAM | MENU_SHOW_RESULTS | MENU_IN_RUN_ALL;
+constexpr int MENU_SIZE = 13;
+
+const char* const menu_items[MENU_SIZE] = {
+    "Text Scrolling -- DOS/BIOS/C",
+    "Text Windows -- direct video access",
+    "Graphics Video -- lines, fills, graphs",
+    "CPU Speed -- Sort test",
+    "Floating Point -- FFT",
+    "Disk Speed -- Database test",
+    "Run all above tests",
+    "Display and compare results",
+    "Describe this machine",
+    "Save data file",
+    "Return to DOS",
+    "About these benchmarks",
+    nullptr,
+};
+
+const MenuEntry menu_entries[MENU_SIZE] = {
+    {"kvtext", "-F%s -P1", BENCHMARK},
+    {"kvwindow", "-F%s -P2", BENCHMARK},
+    {"kvgraph", "-F%s -P3", BENCHMARK},
+    {"kvsort", "-F%s -P4", BENCHMARK},
+    {"kvfloat", "-F%s -P5", BENCHMARK},
+    {"kvdisk", "-F%s -P6", BENCHMARK},
+    {nullptr, nullptr, MENU_RUN_ALL},
+    {"kvanalyz", "-F%s -S%s", MENU_RUNS_PROGRAM | MENU_ANALYZER},
+    {"kvdesc", "-F%s -P0", MENU_RUNS_PROGRAM | MENU_OWN_SCREEN},
+    {nullptr, nullptr, MENU_SAVE_FILE},
+    {nullptr, nullptr, MENU_QUIT},
+    {nullptr, nullptr, MENU_HELP},
+    {nullptr, nullptr, 0},
+};
+
+constexpr const char* DEFAULT_RESULTS = "CURRENT.TIM";
+constexpr const char* DEFAULT_REFERENCE = "IBMAT339.TIM";
+constexpr const char* XREF_FILE = "XREF.TXT";
+constexpr int XREF_LIMIT = 20;   // bytes of the first read, the terminator included
+constexpr int HELP_LIMIT = 100;  // the same for each help line
+constexpr int HELP_MAX_LINES = 500;
+constexpr int HELP_WIDTH = 60;
+constexpr int NAME_FIELD_WIDTH = 12;
+constexpr int ESC = 27;
+
+std::string results_name;    // the first file name
+std::string reference_name;  // the second
+Window* whole_screen = nullptr;
+
+[[noreturn]] void usage()
+{
+    std::printf("This program controls the Veltrane Benchmark Suite.\n");
+    std::printf("Type KVBENCH to run the benchmarks.  If you specify a filename\n");
+    std::printf("on the command line, that file is used for the benchmark data.\n");
+    std::printf("If you specify a second filename, it is used as the name of the\n");
+    std::printf("cross-reference file.  These filenames default to CURRENT and\n");
+    std::printf("the filename specified in XREF.TXT.\n");
+    std::printf("Examples:  KVBENCH\n");
+    std::printf("           KVBENCH MODEL80         [name this test MODEL80]\n");
+    std::printf("           KVBENCH MODEL80 MODEL60 [compare MODEL80 to MODEL60]\n");
+    std::exit(1);
+}
+
+// A name the children can take: the results file module accepts at most
+// RESULTS_NAME_MAX characters, RESULTS_BASE_MAX of them before the first
+// '.', and a blank or control character would split the argument text the
+// name travels in.
+bool usable_name(const std::string& name)
+{
+    if (name.empty() || name.size() > RESULTS_NAME_MAX) return false;
+    if (name.substr(0, name.find('.')).size() > RESULTS_BASE_MAX) return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
+    return true;
+}
+
+// The file the benchmarks write for a results name: the name cut at its
+// first '.', with ".tim".
+std::string tim_file(const std::string& name) { return name.substr(0, name.find('.')) + ".tim"; }
+
+// fgets on a file opened as text, as the original system read it: a
+// carriage return before a line feed is part of the line end, not of the
+// text. At most limit - 1 characters; empty at the end of the file.
+std::string read_text_line(FILE* file, int limit)
+{
+    std::string line;
+    while (static_cast<int>(line.size()) < limit - 1) {
+        int c = std::fgetc(file);
+        if (c == EOF) break;
+        if (c == '\r') {
+            int next = std::fgetc(file);
+            if (next == '\n') c = '\n';
+            else if (next != EOF) std::ungetc(next, file);
+        }
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return line;
+}
+
+// The suite's data files: the current folder first, then beside the
+// programs.
+FILE* open_data_file(const char* name, const char* mode)
+{
+    FILE* file = kv::dos_fopen(name, mode);
+    if (file == nullptr && !kv::program_dir().empty()) file = kv::dos_fopen(kv::program_dir() + name, mode);
+    return file;
+}
+
+void show_screen_file(const char* name)
+{
+    if (FILE* file = open_data_file(name, "rb")) {
+        load_screen(file);
+        std::fclose(file);
+    }
+}
+
+// The argument text of a format: each %s takes the next of the values in
+// turn, %d likewise (the values are already text). Built to whatever length
+// the names need.
+std::string fill_format(const char* format, std::initializer_list<std::string> values)
+{
+    std::string text;
+    auto next = values.begin();
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (p[0] == '%' && (p[1] == 's' || p[1] == 'd')) {
+            if (next != values.end()) text += *next++;
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
+// A message band that leaves the colours as it found them: the band itself
+// leaves its own behind, and the next prompt or field would take them over.
+int show_message(const std::string& text)
+{
+    short colour = _gettextcolor();
+    long background = _getbkcolor();
+    int key = message_box(text.c_str());
+    _settextcolor(colour);
+    _setbkcolor(background);
+    return key;
+}
+
+void show_cannot_run(const std::string& error_text)
+{
+    show_message((error_text.empty() ? std::string("Unknown error") : error_text) + " -- couldn't run program.");
+}
+
+[[noreturn]] void leave()
+{
+    if (whole_screen != nullptr) close_window(whole_screen);
+    std::exit(0);
+}
+
+int find_entry(uint16_t flag)
+{
+    int found = -1;
+    for (int i = 0; i < MENU_SIZE; ++i)
+        if ((menu_entries[i].flags & flag) != 0) found = i;
+    return found;
+}
+
+std::string argument_text(const MenuEntry& entry)
+{
+    return fill_format(entry.arguments != nullptr ? entry.arguments : "", {results_name, reference_name});
+}
+
+void run_entry(int index, int analyzer)
+{
+    const MenuEntry& entry = menu_entries[index];
+    Window* blank = nullptr;
+    if ((entry.flags & (MENU_ANALYZER | MENU_OWN_SCREEN)) == 0) blank = open_window(1, 1, 25, 80, 7);
+    std::string error;
+    int result = kv::spawn_wait(entry.program != nullptr ? entry.program : "", argument_text(entry) + " -B", &error);
+    if (blank != nullptr) close_window(blank);
+    if (result == -1) {
+        show_cannot_run(error);
+        return;
+    }
+    if ((entry.flags & MENU_SHOW_RESULTS) != 0 && analyzer >= 0) {
+        std::string args = fill_format("-P%d -F%s -S%s", {std::to_string(index + 1), results_name, reference_name});
+        // What the analyzer returns is not examined; but when it cannot be
+        // started at all the user is told why no results appear.
+        if (kv::spawn_wait(menu_entries[analyzer].program, args, &error) == -1) show_cannot_run(error);
+    }
+}
+
+void run_all()
+{
+    Window* blank = open_window(1, 1, 25, 80, 7);
+    for (int i = 0; i < MENU_SIZE; ++i) {
+        const MenuEntry& entry = menu_entries[i];
+        if ((entry.flags & MENU_IN_RUN_ALL) == 0 || entry.program == nullptr) continue;
+        std::string error;
+        kv::spawn_wait(entry.program, argument_text(entry) + " -A", &error);
+    }
+    if (blank != nullptr) close_window(blank);
+}
+
+void show_help(const char* name, int max_lines, const char* title)
+{
+    FILE* file = open_data_file(name, "r");
+    if (file == nullptr) {
+        show_message(std::string("Unable to find help file ") + name + ".");
+        return;
+    }
+    std::vector<std::string> lines;
+    for (;;) {
+        std::string line = read_text_line(file, HELP_LIMIT);
+        if (line.empty()) break;
+        line.back() = ' ';  // the line end, or a real character when there is none
+        line.resize(HELP_WIDTH, ' ');
+        if (static_cast<int>(lines.size()) >= max_lines) break;
+        lines.push_back(line);
+    }
+    std::fclose(file);
+
+    std::vector<const char*> list;
+    for (const auto& line : lines) list.push_back(line.c_str());
+    list.push_back(nullptr);
+    const char footer[] = {'U', 's', 'e', ' ', 0x18, ' ', 0x19, '\0'};
+    std::string foot = std::string(footer) + " PgUp PgDn; press ESC to exit";
+    view_lines(list.data(), title, foot.c_str(), 5, 10, 17, 0);
+}
+
+bool file_exists(const std::string& name)
+{
+    struct stat st{};
+    std::string path = kv::dos_path(name);
+    return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+void save_data_file()
+{
+    // One byte more than the field shows, as the editor needs; the rest is
+    // room for a longer name to be cut.
+    char field[RESULTS_NAME_MAX + 2] = {};
+    if (strcasecmp(results_name.c_str(), DEFAULT_RESULTS) != 0)
+        std::snprintf(field, sizeof field, "%s", results_name.c_str());
+
+    Window* dialog = open_window(11, 22, 13, 58, 7);
+    _settextposition(12, 23);
+    _outtext("Enter data file name: ");
+    // The benchmarks write the name cut at its first '.' with ".tim"; that
+    // is the file the user means to keep, whatever the extension typed on
+    // the command line.
+    const std::string current = tim_file(results_name);
+
+    for (;;) {
+        if (edit_line(field, NAME_FIELD_WIDTH, 12, 46) == ESC) break;
+        std::string wanted = tim_file(field);
+        if (!usable_name(wanted) || wanted == ".tim") {
+            show_message("Can't use that name.  Try another one.");
+            continue;
+        }
+        if (kv::dos_rename(current, wanted) != 0 && file_exists(current)) {
+            int answer = show_message("A file with that name exists -- use it anyway? (Y/N)");
+            if (answer != 'Y' && answer != 'y') continue;
+            if (kv::dos_remove(wanted) != 0) {
+                show_message("Can't delete the existing file.  Try another name.");
+                continue;
+            }
+            if (kv::dos_rename(current, wanted) != 0) {
+                show_message("Can't use that name.  Try another one.");
+                continue;
+            }
+        }
+        results_name = wanted;
+        break;
+    }
+    if (dialog != nullptr) close_window(dialog);
+}
+
+std::string reference_from_xref()
+{
+    if (FILE* file = kv::dos_fopen(XREF_FILE, "r")) {
+        std::string name = read_text_line(file, XREF_LIMIT);
+        std::fclose(file);
+        // The last character read goes: the line end, or of a line too long
+        // for the read, the 19th character. A short last line without a
+        // line end keeps all of its name.
+        if (!name.empty() && (name.back() == '\n' || static_cast<int>(name.size()) == XREF_LIMIT - 1))
+            name.pop_back();
+        // Blanks around the name are no part of it; an empty first line
+        // names nothing, and the default reference stands in.
+        size_t first = name.find_first_not_of(" \t\r");
+        size_t last = name.find_last_not_of(" \t\r");
+        name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+        return usable_name(name) ? name : DEFAULT_REFERENCE;
+    }
+    // "x": never replace a file that is there but could not be read.
+    if (FILE* file = kv::dos_fopen(XREF_FILE, "wx")) {
+        std::fprintf(file, "%s\n", DEFAULT_REFERENCE);
+        std::fclose(file);
+    }
+    return DEFAULT_REFERENCE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    kv::program_start(argc, argv);
+
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-') {
+            if (arg[1] != '?') std::printf("Invalid argument '%s'\n", arg);
+            usage();
+        }
+        if (names.size() == 2) {
+            std::printf("Too many filenames specified!\n");
+            usage();
+        }
+        if (!usable_name(arg)) {
+            std::printf("Can't use the filename '%s': at most %zu characters, %zu before the '.', no blanks.\n", arg,
+                        RESULTS_NAME_MAX, RESULTS_BASE_MAX);
+            usage();
+        }
+        names.push_back(arg);
+    }
+
+    if (names.empty()) {
+        results_name = DEFAULT_RESULTS;
+        kv::dos_remove(results_name);  // a run without a name starts afresh
+    } else {
+        results_name = names[0];
+    }
+    reference_name = names.size() == 2 ? names[1] : reference_from_xref();
+
+    const int analyzer = find_entry(MENU_ANALYZER);
+    const int run_all_entry = find_entry(MENU_RUN_ALL);
+
+    whole_screen = open_window(1, 1, 25, 80, 7);
+
+    std::string error;
+    switch (kv::spawn_wait("kvstart", "", &error)) {
+    case 1:
+        show_screen_file("kvstart.sct");
+        if (read_key() == ESC) leave();
+        break;
+    case 2: leave();
+    default: break;
+    }
+    show_screen_file("KVBENCH.SCT");
+
+    int selected = run_all_entry;
+    for (;;) {
+        int choice = menu_select(menu_items, "Benchmark Main Menu", "Press Enter to select, ESC to return", selected);
+        if (choice < 0) leave();
+        selected = choice;
+        uint16_t flags = menu_entries[choice].flags;
+        if ((flags & MENU_RUNS_PROGRAM) != 0) {
+            run_entry(choice, analyzer);
+        } else if ((flags & MENU_HELP) != 0) {
+            show_help("kvhelp.txt", HELP_MAX_LINES, "About these benchmarks");
+        } else if ((flags & MENU_SAVE_FILE) != 0) {
+            save_data_file();
+        } else if ((flags & MENU_QUIT) != 0) {
+            leave();
+        } else if ((flags & MENU_RUN_ALL) != 0) {
+            run_all();
+            selected = analyzer;
+        }
+    }
+}

@@ -1,0 +1,768 @@
+// The controller: its command line, the names it settles, the title
+// sequence, the menu and the command lines of the children it starts, the
+// help viewer, the rename dialog, and the screen it leaves behind.
+//
+// Most tests run a copy of kvbench in a scratch folder beside a stand-in
+// that records how each child was started: the program search looks beside
+// the running program first, so the stand-ins are the children it finds.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "machine_fixture.h"
+#include "platform/child.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "snap_screen.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::RunOptions;
+using kvtest::RunResult;
+using kvtest::SnapScreen;
+using kvtest::TempDir;
+
+const std::string USAGE =
+    "This program controls the Veltrane Benchmark Suite.\n"
+    "Type KVBENCH to run the benchmarks.  If you specify a filename\n"
+    "on the command line, that file is used for the benchmark data.\n"
+    "If you specify a second filename, it is used as the name of the\n"
+    "cross-reference file.  These filenames default to CURRENT and\n"
+    "the filename specified in XREF.TXT.\n"
+    "Examples:  KVBENCH\n"
+    "           KVBENCH MODEL80         [name this test MODEL80]\n"
+    "           KVBENCH MODEL80 MODEL60 [compare MODEL80 to MODEL60]\n";
+
+// Every child covers the screen with Z.
+const char* const ALL_DRAW = "kvtext kvwindow kvgraph kvsort kvfloat kvdisk kvanalyz kvdesc";
+
+const std::vector<std::string> CHILDREN = {"kvstart", "kvtext",   "kvwindow", "kvgraph", "kvsort",
+                                           "kvfloat", "kvanalyz", "kvdesc",   "kvdisk"};
+
+// Menu rows: the 12 items of the centred menu start at row 6, column 21.
+constexpr int MENU_TOP = 6;
+constexpr int MENU_LEFT = 21;
+constexpr int SELECT_ATTR = 0x30;  // black on cyan
+constexpr int RUN_ALL = 6, SORT = 3, ANALYZER = 7, SAVE = 9, QUIT = 10, HELP = 11;
+
+const std::string ENTER = "\r";
+const std::string ESC = "\x1b";
+
+// Tab moves the bar down one item and wraps after the last of the 12.
+std::string move(int from, int to) { return std::string(static_cast<size_t>((to - from + 12) % 12), '\t'); }
+
+// Whether the headless keyboard decodes terminal escape sequences (an
+// extended key is then typed as one) or takes the bytes as PC key bytes.
+// Asked once of a small program that reads one key.
+bool keyboard_decodes()
+{
+    static int decodes = -1;
+    if (decodes < 0) {
+        TempDir dir;
+        RunOptions o;
+        o.input = "\x1b[A";
+        kvtest::run_program("core_helper", {"keys", "1", dir.file("k")}, o);
+        decodes = kvtest::read_text(dir.file("k")) == "0 " ? 1 : 0;
+    }
+    return decodes == 1;
+}
+
+std::string key_end() { return keyboard_decodes() ? "\x1b[F" : std::string("\0O", 2); }
+std::string backspaces(int n) { return std::string(static_cast<size_t>(n), keyboard_decodes() ? '\x7f' : '\b'); }
+
+std::string text_of(const std::string& path) { return kvtest::read_text(path); }
+
+void write_text(const std::string& path, const std::string& text) { kvtest::write_file(path, {text.begin(), text.end()}); }
+
+// A scratch installation: bin/ holds a copy of kvbench, its data files and
+// stand-ins under the children's names; work/ is the current folder.
+class Suite {
+public:
+    explicit Suite(const std::vector<std::string>& children = CHILDREN, bool with_data = true)
+        : bin_(dir_.file("bin")), work_(dir_.file("work")), snaps_(dir_.file("snap")), log_(dir_.file("log.txt"))
+    {
+        fs::create_directories(bin_);
+        fs::create_directories(work_);
+        fs::create_directories(snaps_);
+        fs::copy_file(kvtest::bin_dir() + "kvbench", bin_ + "/kvbench");
+        if (with_data)
+            for (const char* data : {"KVBENCH.SCT", "kvstart.sct", "kvhelp.txt"})
+                fs::copy_file(kvtest::bin_dir() + data, bin_ + "/" + data);
+        for (const auto& child : children) fs::create_symlink(kvtest::bin_dir() + "kvbench_standin", bin_ + "/" + child);
+    }
+
+    RunResult run(const std::vector<std::string>& args, const std::string& input,
+                  const std::vector<std::pair<std::string, std::string>>& env = {})
+    {
+        RunOptions o;
+        o.cwd = work_;
+        o.input = input;
+        o.env = {{"KVSNAP", snaps_}, {"KVSTANDIN_LOG", log_}, {"PATH", "/usr/bin:/bin"}};
+        o.env.insert(o.env.end(), env.begin(), env.end());
+        return kvtest::run_program(bin_ + "/kvbench", args, o);
+    }
+
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    // The text screens in the order they were taken.
+    std::vector<SnapScreen> screens() const
+    {
+        std::vector<SnapScreen> all;
+        for (const auto& path : kvtest::snapshots(snaps_)) all.emplace_back(path);
+        return all;
+    }
+    std::vector<std::string> screen_files() const { return kvtest::snapshots(snaps_); }
+
+    std::string work(const std::string& name) const { return work_ + "/" + name; }
+    std::string bin(const std::string& name) const { return bin_ + "/" + name; }
+
+private:
+    TempDir dir_;
+    std::string bin_, work_, snaps_, log_;
+};
+
+std::string row_text(const SnapScreen& s, int row) { return s.text(row, 1, 80); }
+
+bool shows(const SnapScreen& s, const std::string& text)
+{
+    for (int r = 1; r <= 25; ++r)
+        if (row_text(s, r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+bool is_menu(const SnapScreen& s) { return s.valid() && shows(s, "Benchmark Main Menu"); }
+
+// The item under the selection bar, or -1.
+int selected_item(const SnapScreen& s)
+{
+    for (int i = 0; i < 12; ++i)
+        if (s.attr(MENU_TOP + i, MENU_LEFT) == SELECT_ATTR) return i;
+    return -1;
+}
+
+bool blank(const SnapScreen& s)
+{
+    for (int r = 1; r <= 25; ++r)
+        if (row_text(s, r) != std::string(80, ' ')) return false;
+    return true;
+}
+
+// One snapshot is taken before each key; a display that also takes one
+// when the machine ends shows there the screen the suite found (blank in a
+// fresh machine). The tests on a machine of their own check the restored
+// screen byte for byte.
+void expect_blank_at_end(const std::vector<SnapScreen>& screens, size_t keys)
+{
+    if (screens.size() > keys) {
+        EXPECT_TRUE(blank(screens.back()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+struct UsageCase {
+    std::vector<std::string> args;
+    std::string first_line;  // before the usage text
+};
+
+TEST(KvbenchCommandLine, ErrorsPrintTheUsageAndTouchNoFile)
+{
+    const std::vector<UsageCase> cases = {
+        {{"-?"}, ""},
+        {{"-x"}, "Invalid argument '-x'\n"},
+        {{"-"}, "Invalid argument '-'\n"},
+        {{"MODEL80", "-b"}, "Invalid argument '-b'\n"},
+        {{"A", "B", "C"}, "Too many filenames specified!\n"},
+        {{"MY RUN"}, "Can't use the filename 'MY RUN': at most 31 characters, 27 before the '.', no blanks.\n"},
+        {{std::string(32, 'A')},
+         "Can't use the filename '" + std::string(32, 'A') + "': at most 31 characters, 27 before the '.', no blanks.\n"},
+        {{std::string(28, 'B') + ".T"},
+         "Can't use the filename '" + std::string(28, 'B') + ".T': at most 31 characters, 27 before the '.', no blanks.\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_text(dir.file("CURRENT.tim"), "old");
+        RunOptions o;
+        o.cwd = dir.path();
+        RunResult r = kvtest::run_program("kvbench", c.args, o);
+        EXPECT_EQ(r.exit_code, 1) << c.args[0];
+        EXPECT_EQ(r.out, c.first_line + USAGE) << c.args[0];
+        EXPECT_TRUE(kvtest::file_exists(dir.file("CURRENT.tim"))) << c.args[0];
+        EXPECT_FALSE(kvtest::file_exists(dir.file("XREF.TXT"))) << c.args[0];
+    }
+}
+
+TEST(KvbenchCommandLine, LongestUsableNamesReachTheChildrenWhole)
+{
+    Suite suite;
+    const std::string results = std::string(27, 'R') + ".TIM";  // 31 characters
+    const std::string reference = std::string(27, 'S') + ".XYZ";
+    RunResult r = suite.run({results, reference}, move(RUN_ALL, SORT) + ENTER + ESC);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(suite.log(), (std::vector<std::string>{"kvstart", "kvsort -F" + results + " -P4 -B",
+                                                     "kvanalyz -P4 -F" + results + " -S" + reference}));
+}
+
+// ---------------------------------------------------------------------------
+
+struct NamesCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* xref;  // content of XREF.TXT, or null for none
+    std::string results, reference;
+    const char* xref_after;  // null: must not exist
+    bool current_kept;
+};
+
+TEST(KvbenchNames, ResultsAndReferenceNamesReachTheSortTestAndTheAnalyzer)
+{
+    const std::vector<NamesCase> cases = {
+        {"no names, no XREF.TXT", {}, nullptr, "CURRENT.TIM", "IBMAT339.TIM", "IBMAT339.TIM\n", false},
+        {"no names, XREF.TXT", {}, "MODEL60.TIM\n", "CURRENT.TIM", "MODEL60.TIM", "MODEL60.TIM\n", false},
+        {"one name", {"MODEL80"}, "MODEL60.TIM\n", "MODEL80", "MODEL60.TIM", "MODEL60.TIM\n", true},
+        {"25-character line", {}, "ABCDEFGHIJKLMNOPQRSTUVWXY\n", "CURRENT.TIM", "ABCDEFGHIJKLMNOPQR",
+         "ABCDEFGHIJKLMNOPQRSTUVWXY\n", false},
+        {"line end of two bytes", {}, "MODEL60.TIM\r\n", "CURRENT.TIM", "MODEL60.TIM", "MODEL60.TIM\r\n", false},
+        {"last line without its end", {}, "MODEL60", "CURRENT.TIM", "MODEL60", "MODEL60", false},
+        {"empty XREF.TXT", {}, "", "CURRENT.TIM", "IBMAT339.TIM", "", false},
+        {"empty first line", {}, "\nMODEL60.TIM\n", "CURRENT.TIM", "IBMAT339.TIM", "\nMODEL60.TIM\n", false},
+        {"blanks around the name", {}, "  MODEL60.TIM \n", "CURRENT.TIM", "MODEL60.TIM", "  MODEL60.TIM \n", false},
+        {"a blank inside the name", {}, "MODEL 60.TIM\n", "CURRENT.TIM", "IBMAT339.TIM", "MODEL 60.TIM\n", false},
+        {"two names, no XREF.TXT", {"MODEL80", "MODEL60"}, nullptr, "MODEL80", "MODEL60", nullptr, true},
+        {"two names, XREF.TXT", {"MODEL80", "MODEL60"}, "OTHER.TIM\n", "MODEL80", "MODEL60", "OTHER.TIM\n", true},
+    };
+    for (const auto& c : cases) {
+        Suite suite;
+        write_text(suite.work("CURRENT.tim"), "old");
+        if (c.xref != nullptr) write_text(suite.work("XREF.TXT"), c.xref);
+        RunResult r = suite.run(c.args, move(RUN_ALL, SORT) + ENTER + ESC);
+        EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(suite.log(), (std::vector<std::string>{"kvstart", "kvsort -F" + c.results + " -P4 -B",
+                                                         "kvanalyz -P4 -F" + c.results + " -S" + c.reference}))
+            << c.name;
+        if (c.xref_after == nullptr) EXPECT_FALSE(kvtest::file_exists(suite.work("XREF.TXT"))) << c.name;
+        else EXPECT_EQ(text_of(suite.work("XREF.TXT")), c.xref_after) << c.name;
+        EXPECT_EQ(kvtest::file_exists(suite.work("CURRENT.tim")), c.current_kept) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(KvbenchMenu, FirstShownOnTheBackgroundWithRunAllSelected)
+{
+    Suite suite;
+    RunResult r = suite.run({}, ESC);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    auto screens = suite.screens();
+    ASSERT_GE(screens.size(), 1u);
+    const SnapScreen& menu = screens[0];  // before the Esc
+    ASSERT_TRUE(is_menu(menu));
+    EXPECT_EQ(selected_item(menu), RUN_ALL);
+    EXPECT_EQ(menu.text(MENU_TOP + RUN_ALL, MENU_LEFT, 19), "Run all above tests");
+    EXPECT_EQ(menu.text(MENU_TOP + 11, MENU_LEFT, 22), "About these benchmarks");
+    EXPECT_NE(row_text(menu, 2).find("Veltrane System Benchmarks  Version 1.00"), std::string::npos);
+    EXPECT_NE(row_text(menu, 18).find("Press Enter to select, ESC to return"), std::string::npos);
+    // Esc closed the whole-screen window: the screen the suite found.
+    expect_blank_at_end(screens, 1);
+}
+
+TEST(KvbenchMenu, EveryEntryStartsItsProgramWithItsArguments)
+{
+    Suite suite;
+    std::string keys = move(RUN_ALL, 0) + ENTER;
+    for (int i = 1; i <= 5; ++i) keys += move(i - 1, i) + ENTER;
+    keys += move(5, ANALYZER) + ENTER + move(ANALYZER, 8) + ENTER + ESC;
+    RunResult r = suite.run({}, keys);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> expected = {
+        "kvstart",
+        "kvtext -FCURRENT.TIM -P1 -B",
+        "kvanalyz -P1 -FCURRENT.TIM -SIBMAT339.TIM",
+        "kvwindow -FCURRENT.TIM -P2 -B",
+        "kvanalyz -P2 -FCURRENT.TIM -SIBMAT339.TIM",
+        "kvgraph -FCURRENT.TIM -P3 -B",
+        "kvanalyz -P3 -FCURRENT.TIM -SIBMAT339.TIM",
+        "kvsort -FCURRENT.TIM -P4 -B",
+        "kvanalyz -P4 -FCURRENT.TIM -SIBMAT339.TIM",
+        "kvfloat -FCURRENT.TIM -P5 -B",
+        "kvanalyz -P5 -FCURRENT.TIM -SIBMAT339.TIM",
+        "kvdisk -FCURRENT.TIM -P6 -B",
+        "kvanalyz -P6 -FCURRENT.TIM -SIBMAT339.TIM",
+        "kvanalyz -FCURRENT.TIM -SIBMAT339.TIM -B",
+        "kvdesc -FCURRENT.TIM -P0 -B",
+    };
+    EXPECT_EQ(suite.log(), expected);
+}
+
+TEST(KvbenchMenu, ABenchmarkRunsOnABlankWindowAndTheMenuComesBackExactly)
+{
+    Suite suite;
+    RunResult r = suite.run({}, move(RUN_ALL, SORT) + ENTER + ESC, {{"KVSTANDIN_DRAW", "kvsort"}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    // Snapshots, one before each key: the Enter on the sort entry, then the
+    // Esc after the run. kvsort covered its screen with Z.
+    auto files = suite.screen_files();
+    ASSERT_GE(files.size(), 11u);
+    EXPECT_EQ(selected_item(SnapScreen(files[9])), SORT);
+    EXPECT_EQ(text_of(files[9]), text_of(files[10]));
+}
+
+TEST(KvbenchMenu, TheAnalyzerAndTheEditorDrawOverTheMenuScreen)
+{
+    // No blank window around them: what they draw lands on the menu
+    // screen, from which the real programs remove their boxes themselves.
+    struct Case {
+        int entry;
+        const char* draws;
+    };
+    for (const Case& c : {Case{SORT, "kvanalyz"}, Case{ANALYZER, "kvanalyz"}, Case{8, "kvdesc"}}) {
+        Suite suite;
+        RunResult r = suite.run({}, move(RUN_ALL, c.entry) + ENTER + ESC, {{"KVSTANDIN_DRAW", c.draws}});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        auto screens = suite.screens();
+        const size_t tabs = move(RUN_ALL, c.entry).size();
+        ASSERT_GE(screens.size(), tabs + 2);
+        const SnapScreen& after = screens[tabs + 1];
+        EXPECT_EQ(after.text(1, 1, 3), "ZZZ") << c.entry;
+        EXPECT_EQ(selected_item(after), c.entry);
+    }
+}
+
+TEST(KvbenchMenu, AnAnalyzerThatCannotBeStartedIsReported)
+{
+    Suite suite({"kvstart", "kvsort"});
+    RunResult r = suite.run({}, move(RUN_ALL, SORT) + ENTER + "x" + ESC);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    auto screens = suite.screens();
+    ASSERT_GE(screens.size(), 11u);
+    EXPECT_NE(row_text(screens[10], 22).find("No such file or directory -- couldn't run program."),
+              std::string::npos);
+    EXPECT_EQ(suite.log(), (std::vector<std::string>{"kvstart", "kvsort -FCURRENT.TIM -P4 -B"}));
+}
+
+TEST(KvbenchMenu, RunAllRunsTheSixBenchmarksWithoutTheAnalyzerThenSelectsIt)
+{
+    Suite suite;
+    RunResult r = suite.run({"MODEL80"}, ENTER + ESC, {{"KVSTANDIN_DRAW", ALL_DRAW}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(suite.log(), (std::vector<std::string>{"kvstart", "kvtext -FMODEL80 -P1 -A", "kvwindow -FMODEL80 -P2 -A",
+                                                     "kvgraph -FMODEL80 -P3 -A", "kvsort -FMODEL80 -P4 -A",
+                                                     "kvfloat -FMODEL80 -P5 -A", "kvdisk -FMODEL80 -P6 -A"}));
+    auto screens = suite.screens();
+    ASSERT_GE(screens.size(), 2u);
+    const SnapScreen& first = screens[0];
+    const SnapScreen& after = screens[1];
+    EXPECT_EQ(selected_item(first), RUN_ALL);
+    ASSERT_TRUE(is_menu(after));
+    EXPECT_EQ(selected_item(after), ANALYZER);
+    EXPECT_FALSE(shows(after, "Z"));
+}
+
+TEST(KvbenchMenu, AProgramThatCannotBeStartedIsReportedAndStaysSelected)
+{
+    Suite suite({"kvstart"});
+    RunResult r = suite.run({}, move(RUN_ALL, SORT) + ENTER + "x" + ESC);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    auto screens = suite.screens();
+    ASSERT_GE(screens.size(), 12u);
+    const SnapScreen& message = screens[10];
+    EXPECT_EQ(row_text(message, 22).find("No such file or directory -- couldn't run program."), 14u);
+    EXPECT_EQ(message.attr(22, 15), 0x4F);
+    const SnapScreen& after = screens[11];
+    EXPECT_EQ(selected_item(after), SORT);
+    EXPECT_FALSE(shows(after, "couldn't run"));
+    EXPECT_EQ(suite.log(), std::vector<std::string>{"kvstart"});
+}
+
+TEST(KvbenchMenu, ReturnToDosLeavesTheScreenAsFound)
+{
+    Suite suite;
+    RunResult r = suite.run({}, move(RUN_ALL, QUIT) + ENTER);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    expect_blank_at_end(suite.screens(), QUIT - RUN_ALL + 1);
+}
+
+// ---------------------------------------------------------------------------
+
+struct TitleCase {
+    const char* name;
+    std::string exit_codes;  // for the stand-in; "" with no kvstart at all
+    bool with_kvstart;
+    std::string keys;
+    bool menu_shown;
+    bool title_shown;
+};
+
+TEST(KvbenchTitle, KvstartExitCodesDecideTheWayOn)
+{
+    const std::vector<TitleCase> cases = {
+        {"0: the menu", "kvstart=0", true, ESC, true, false},
+        {"1: the text title, a key, the menu", "kvstart=1", true, "x" + ESC, true, true},
+        {"1: the text title, Esc ends", "kvstart=1", true, ESC, false, true},
+        {"2: ends at once, no key read", "kvstart=2", true, "", false, false},
+        {"another code: the menu", "kvstart=7", true, ESC, true, false},
+        {"kvstart missing: the menu", "", false, ESC, true, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> children = CHILDREN;
+        if (!c.with_kvstart) children.erase(children.begin());
+        Suite suite(children);
+        RunResult r = suite.run({}, c.keys, {{"KVSTANDIN_EXIT", c.exit_codes}});
+        EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.name;
+        auto screens = suite.screens();
+        bool menu = false, title = false;
+        for (const auto& s : screens) {
+            menu = menu || is_menu(s);
+            title = title || (s.valid() && shows(s, "Version 1.00") && shows(s, "to return to DOS"));
+        }
+        EXPECT_EQ(menu, c.menu_shown) << c.name;
+        EXPECT_EQ(title, c.title_shown) << c.name;
+        expect_blank_at_end(screens, c.keys.size());
+    }
+}
+
+TEST(KvbenchTitle, TheRealTitleScreenProgramLeadsToTheMenuOrEndsOnEsc)
+{
+    // kvstart itself, on a display with graphics (picture, then a key) and
+    // on one without (exit code 1: the text title screen).
+    struct Case {
+        const char* adapter;
+        std::string keys;
+        bool menu;
+    };
+    for (const Case& c : {Case{"vga", ENTER + ESC, true}, Case{"vga", ESC, false}, Case{"mda", "x" + ESC, true}}) {
+        TempDir dir;
+        RunOptions o;
+        o.cwd = dir.path();
+        o.input = c.keys;
+        o.env = {{"KVADAPTER", c.adapter}, {"KVSNAP", dir.path()}};
+        RunResult r = kvtest::run_program("kvbench", {}, o);
+        EXPECT_EQ(r.exit_code, 0) << c.adapter << c.keys << ": " << r.err;
+        bool menu = false;
+        for (const auto& path : kvtest::snapshots(dir.path())) menu = menu || is_menu(SnapScreen(path));
+        EXPECT_EQ(menu, c.menu) << c.adapter << " " << c.keys.size();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+class KvbenchHelp : public testing::Test {
+protected:
+    Suite suite;
+    std::vector<SnapScreen> open_help(const std::string& keys_in_viewer)
+    {
+        RunResult r = suite.run({}, move(RUN_ALL, HELP) + ENTER + keys_in_viewer + ESC + ESC);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return suite.screens();
+    }
+};
+
+std::string padded(const std::string& s) { return s + std::string(60 - s.size(), ' '); }
+
+TEST_F(KvbenchHelp, ShowsTheSuitesHelpBesideThePrograms)
+{
+    auto screens = open_help("");
+    ASSERT_GE(screens.size(), 7u);
+    const SnapScreen& help = screens[6];
+    EXPECT_EQ(help.text(4, 10, 22), "About these benchmarks");
+    EXPECT_EQ(help.text(5, 10, 60), padded(" VELTRANE SYSTEM BENCHMARKS, VERSION 1.00"));
+    EXPECT_EQ(help.text(22, 10, 36), "Use \u2191 \u2193 PgUp PgDn; press ESC to exit");
+    EXPECT_TRUE(help.is(22, 69, 0x19));  // more lines below
+    EXPECT_TRUE(help.is(5, 70, 0xB3));   // 60 columns wide
+}
+
+TEST_F(KvbenchHelp, AtMost500LinesOf60Columns)
+{
+    std::string text;
+    for (int i = 1; i <= 600; ++i) text += "line " + std::to_string(i) + "\n";
+    write_text(suite.work("kvhelp.txt"), text);  // the current folder comes first
+    auto screens = open_help(key_end());
+    ASSERT_GE(screens.size(), 8u);
+    const SnapScreen& last_page = screens[7];
+    EXPECT_EQ(last_page.text(5 + 16, 10, 60), padded("line 500"));
+    EXPECT_EQ(last_page.text(5, 10, 60), padded("line 484"));
+}
+
+TEST_F(KvbenchHelp, LineEndsAndLongLines)
+{
+    write_text(suite.work("KVHELP.TXT"),
+               "first\r\n" + std::string(65, 'a') + "b\n" + std::string(120, 'c') + "\nlast");
+    auto screens = open_help("");
+    ASSERT_GE(screens.size(), 7u);
+    const SnapScreen& help = screens[6];
+    EXPECT_EQ(help.text(5, 10, 60), padded("first"));
+    EXPECT_EQ(help.text(6, 10, 60), std::string(60, 'a'));
+    // A line longer than one read goes on as the next line; the last
+    // character of each read is taken for its line end.
+    EXPECT_EQ(help.text(7, 10, 60), std::string(60, 'c'));
+    EXPECT_EQ(help.text(8, 10, 60), padded(std::string(21, 'c')));
+    EXPECT_EQ(help.text(9, 10, 60), padded("las"));
+    EXPECT_TRUE(help.is(10, 9, 0xC0));  // the box holds the five lines
+}
+
+TEST(KvbenchHelpMissing, SaysSoInAMessage)
+{
+    Suite suite(CHILDREN, false);
+    RunResult r = suite.run({}, move(RUN_ALL, HELP) + ENTER + "x" + ESC);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    auto screens = suite.screens();
+    ASSERT_GE(screens.size(), 7u);
+    EXPECT_NE(row_text(screens[6], 22).find("Unable to find help file kvhelp.txt."),
+              std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+
+// Keys that open the rename dialog from the menu's first position, type a
+// name and end with the given key.
+std::string save_as(const std::string& typed, const std::string& end = ENTER)
+{
+    return move(RUN_ALL, SAVE) + ENTER + typed + end;
+}
+// Then runs the sort test to see which name the children get, and leaves.
+std::string then_sort() { return move(SAVE, SORT) + ENTER + ESC; }
+
+class KvbenchSave : public testing::Test {
+protected:
+    Suite suite;
+    void SetUp() override { write_text(suite.work("CURRENT.tim"), "results"); }
+    // Started with the name CURRENT.TIM, so that the existing file is kept
+    // and the field starts empty.
+    RunResult run(const std::string& keys) { return suite.run({"CURRENT.TIM"}, keys); }
+    std::string sort_line() const
+    {
+        for (const auto& line : suite.log())
+            if (line.rfind("kvsort", 0) == 0) return line;
+        return "";
+    }
+    // The message band of the last screen that shows one.
+    std::string last_message() const
+    {
+        std::string found;
+        for (const auto& s : suite.screens())
+            if (s.valid() && s.attr(22, 1) == 0x4F) found = row_text(s, 22);
+        size_t first = found.find_first_not_of(' ');
+        if (first == std::string::npos) return "";
+        return found.substr(first, found.find_last_not_of(' ') - first + 1);
+    }
+};
+
+TEST_F(KvbenchSave, RenamesTheResultsToTheNameWithTim)
+{
+    RunResult r = run(save_as("MODEL80.XYZ") + then_sort());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(kvtest::file_exists(suite.work("CURRENT.tim")));
+    EXPECT_EQ(text_of(suite.work("MODEL80.tim")), "results");
+    EXPECT_EQ(sort_line(), "kvsort -FMODEL80.tim -P4 -B");
+    // The dialog: its prompt and the empty field for CURRENT.TIM.
+    auto screens = suite.screens();
+    bool dialog = false;
+    for (const auto& s : screens)
+        if (s.valid() && s.text(12, 23, 22) == "Enter data file name: " && s.text(12, 46, 12) == std::string(12, ' ') &&
+            s.attr(12, 46) == SELECT_ATTR)
+            dialog = true;
+    EXPECT_TRUE(dialog);
+}
+
+TEST_F(KvbenchSave, EscChangesNothing)
+{
+    RunResult r = run(save_as("NEW", ESC) + then_sort());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results");
+    EXPECT_FALSE(kvtest::file_exists(suite.work("NEW.tim")));
+    EXPECT_EQ(sort_line(), "kvsort -FCURRENT.TIM -P4 -B");
+}
+
+TEST_F(KvbenchSave, AnExistingFileIsReplacedOnlyAfterYes)
+{
+    write_text(suite.work("MODEL80.tim"), "older");
+    // 'n' goes back to the field (still holding the name); Enter asks
+    // again; 'y' replaces.
+    RunResult r = run(save_as("MODEL80") + "n" + ENTER + "y" + then_sort());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(kvtest::file_exists(suite.work("CURRENT.tim")));
+    EXPECT_EQ(text_of(suite.work("MODEL80.tim")), "results");
+    EXPECT_EQ(sort_line(), "kvsort -FMODEL80.tim -P4 -B");
+    EXPECT_EQ(last_message(), "A file with that name exists -- use it anyway? (Y/N)");
+}
+
+TEST_F(KvbenchSave, NoThenEscKeepsBothFiles)
+{
+    write_text(suite.work("model80.TIM"), "older");
+    RunResult r = run(save_as("MODEL80") + "N" + ESC + then_sort());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results");
+    EXPECT_EQ(text_of(suite.work("model80.TIM")), "older");
+    EXPECT_EQ(sort_line(), "kvsort -FCURRENT.TIM -P4 -B");
+}
+
+TEST_F(KvbenchSave, AFileThatCannotBeDeletedIsReported)
+{
+    fs::create_directories(suite.work("MODEL80.tim/inside"));  // a folder with something in it
+    RunResult r = run(save_as("MODEL80") + "y" + "x" + ESC + then_sort());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(last_message(), "Can't delete the existing file.  Try another name.");
+    EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results");
+    EXPECT_EQ(sort_line(), "kvsort -FCURRENT.TIM -P4 -B");
+}
+
+TEST_F(KvbenchSave, ARenameThatFailsAfterTheDeleteIsReported)
+{
+    // A file system of its own for the new name: the rename cannot cross.
+    struct stat shm{}, here{};
+    if (stat("/dev/shm", &shm) != 0 || stat(suite.work("").c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    std::string name = "/dev/shm/k" + std::to_string(getpid() % 100);  // at most 12 characters
+    write_text(name + ".tim", "other");
+    RunResult r = run(save_as(name) + "y" + "x" + ESC + then_sort());
+    std::remove((name + ".tim").c_str());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(last_message(), "Can't use that name.  Try another one.");
+    EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results");
+    EXPECT_EQ(sort_line(), "kvsort -FCURRENT.TIM -P4 -B");
+}
+
+TEST_F(KvbenchSave, NamesTheChildrenCouldNotTakeAreRefused)
+{
+    RunResult r = run(save_as("MY RUN") + "x" + backspaces(6) + ".XYZ" + ENTER + "x" + ESC + then_sort());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    int refused = 0;
+    for (const auto& s : suite.screens())
+        if (s.valid() && row_text(s, 22).find("Can't use that name.  Try another one.") != std::string::npos) ++refused;
+    EXPECT_EQ(refused, 2);  // a blank in the name; nothing before the '.'
+    EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results");
+    EXPECT_EQ(sort_line(), "kvsort -FCURRENT.TIM -P4 -B");
+}
+
+TEST(KvbenchSaveName, WithNoResultsYetTheNameIsTakenOver)
+{
+    Suite suite;
+    RunResult r = suite.run({}, save_as("MODEL80") + then_sort());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(kvtest::file_exists(suite.work("MODEL80.tim")));
+    EXPECT_EQ(suite.log().back(), "kvanalyz -P4 -FMODEL80.tim -SIBMAT339.TIM");
+}
+
+TEST(KvbenchSaveName, ANameWithoutTimMovesTheTimFileTheBenchmarksWrote)
+{
+    // Started with MODEL80, the benchmarks wrote MODEL80.tim: saving under
+    // another name must carry that file along.
+    Suite suite;
+    RunResult r = suite.run({"MODEL80"}, move(RUN_ALL, SORT) + ENTER + move(SORT, SAVE) + ENTER + backspaces(7) +
+                                             "FINAL" + ENTER + move(SAVE, SORT) + ENTER + ESC,
+                            {{"KVSTANDIN_FILE", "1"}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(kvtest::file_exists(suite.work("MODEL80.tim")));
+    // Written by the first sort and its analyzer, then by the second pair.
+    EXPECT_EQ(text_of(suite.work("FINAL.tim")), "kvsort\nkvanalyz\nkvsort\nkvanalyz\n");
+}
+
+TEST(KvbenchSaveName, TheSameFileInAnotherCaseIsKeptWithoutAQuestion)
+{
+    Suite suite;
+    write_text(suite.work("MODEL80.tim"), "results");
+    RunResult r = suite.run({"MODEL80"}, move(RUN_ALL, SAVE) + ENTER + backspaces(7) + "model80" + ENTER +
+                                             move(SAVE, SORT) + ENTER + ESC);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(text_of(suite.work("MODEL80.tim")), "results");
+    for (const auto& s : suite.screens()) EXPECT_FALSE(s.valid() && shows(s, "use it anyway"));
+    EXPECT_EQ(suite.log().back(), "kvanalyz -P4 -Fmodel80.tim -SIBMAT339.TIM");
+}
+
+// ---------------------------------------------------------------------------
+
+// kvbench as a child of a test machine whose screen holds a pattern: every
+// way out gives back that screen, byte for byte, and the cursor.
+struct WayOut {
+    const char* name;
+    std::vector<uint8_t> keys;
+    const char* exit_codes;
+};
+
+class KvbenchRestores : public testing::TestWithParam<WayOut> {};
+
+TEST_P(KvbenchRestores, TheScreenItFound)
+{
+    static Suite suite;
+    kv::MachineState& m = kvtest::test_machine();
+    uint8_t* mem = kv::video_memory(0xB800);
+    for (int i = 0; i < 4000; i += 2) {
+        mem[i] = static_cast<uint8_t>('a' + (i / 2) % 26);
+        mem[i + 1] = static_cast<uint8_t>(i / 2 % 251);
+    }
+    kv::bios_set_cursor(10, 5);
+    std::vector<uint8_t> before(mem, mem + 4000);
+    setenv("KVSTANDIN_EXIT", GetParam().exit_codes, 1);
+    setenv("KVSTANDIN_DRAW", ALL_DRAW, 1);
+    for (uint8_t k : GetParam().keys) ASSERT_TRUE(kv::kb_put(m, &k, 1));
+    std::string error;
+    EXPECT_EQ(kv::spawn_wait(suite.bin("kvbench"), "", &error), 0) << error;
+    EXPECT_EQ(std::vector<uint8_t>(mem, mem + 4000), before);
+    int row = -1, col = -1;
+    kv::bios_get_cursor(&row, &col);
+    EXPECT_EQ(row, 10);
+    EXPECT_EQ(col, 5);
+    EXPECT_FALSE(kv::kb_hit());
+}
+
+std::vector<uint8_t> keys_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, KvbenchRestores,
+    testing::Values(WayOut{"EscAtTheMenu", keys_of(ESC), ""},
+                    WayOut{"ReturnToDos", keys_of(move(RUN_ALL, QUIT) + ENTER), ""},
+                    WayOut{"EscAtTheTextTitle", keys_of(ESC), "kvstart=1"},
+                    WayOut{"TitleSaysEnd", {}, "kvstart=2"},
+                    WayOut{"AfterATestTheHelpAndTheDialog",
+                           keys_of(move(RUN_ALL, SORT) + ENTER + move(SORT, HELP) + ENTER + ESC + move(HELP, SAVE) +
+                                   ENTER + ESC + ESC),
+                           ""},
+                    WayOut{"AfterRunAll", keys_of(ENTER + ESC), ""}),
+    [](const testing::TestParamInfo<WayOut>& way) { return std::string(way.param.name); });
+
+// ---------------------------------------------------------------------------
+
+// The real children in an empty folder: the sort test writes its times to
+// CURRENT.tim and the analyzer shows them (or, until it is built, the
+// controller says it could not be run).
+TEST(KvbenchSuite, TheSortTestInAnEmptyFolder)
+{
+    TempDir dir;
+    RunOptions o;
+    o.cwd = dir.path();
+    o.input = ENTER + move(RUN_ALL, SORT) + ENTER + ENTER + ESC;  // title picture, sort, leave the table
+    o.env = {{"KVSNAP", dir.path()}, {"KVCLOCK", "step:3"}};
+    RunResult r = kvtest::run_program("kvbench", {}, o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    auto file = kvtest::read_file(dir.file("CURRENT.tim"));
+    ASSERT_EQ(file.size(), 4096u);
+    const size_t end_record = (4 * 8 + 3) * 64;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + end_record + 4), 6), "KVSORT");
+    EXPECT_EQ(kvtest::read_text(dir.file("XREF.TXT")), "IBMAT339.TIM\n");
+    const bool analyzer = kvtest::file_exists(kvtest::bin_dir() + "kvanalyz");
+    bool table = false, cannot = false;
+    for (const auto& path : kvtest::snapshots(dir.path())) {
+        SnapScreen s(path);
+        table = table || (s.valid() && shows(s, "% of Ref"));
+        cannot = cannot || (s.valid() && shows(s, "No such file or directory -- couldn't run program."));
+    }
+    EXPECT_EQ(table, analyzer);
+    EXPECT_EQ(cannot, !analyzer);
+}
+
+}  // namespace
