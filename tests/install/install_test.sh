@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the built suite into a scratch prefix and uses it from a folder
+# that holds nothing of the suite's: the programs must find their children
+# and their data beside themselves.
+set -euo pipefail
+build_dir=$1
+cmake_command=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+"$cmake_command" --install "$build_dir" --prefix "$prefix" >/dev/null
+
+export KVDISPLAY=none
+unset KVMACHINE KVSNAP KVCLOCK KVADAPTER KVGRAPH
+mkdir "$scratch/work"
+cd "$scratch/work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for program in kvbench kvstart kvdesc kvtext kvwindow kvgraph kvsort kvfloat kvdisk kvanalyz; do
+    if [ -e "$build_dir/bin/$program" ]; then
+        [ -L "$prefix/bin/$program" ] || fail "$program is not linked into bin"
+        [ -x "$prefix/bin/$program" ] || fail "$program is not runnable from bin"
+    fi
+done
+
+# The title picture lies only beside the programs.
+printf 'x' | "$prefix/bin/kvstart" || fail "kvstart did not show its picture (exit $?)"
+
+# A benchmark records into the working folder.
+"$prefix/bin/kvsort" -n100 -Fhere -P4 -B >/dev/null || fail "kvsort failed"
+[ "$(stat -c %s here.tim)" = 4096 ] || fail "kvsort wrote no results file here"
+
+# The description editor opens a new file in the working folder; Esc leaves it.
+printf '\033' | "$prefix/bin/kvdesc" -fdesc >/dev/null || fail "kvdesc failed"
+[ -f desc.tim ] || fail "kvdesc created no file"
+echo "installed suite works from $scratch/work"
