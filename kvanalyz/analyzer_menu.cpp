@@ -1,0 +1,158 @@
+#include "kvanalyz/analyzer_menu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "kvanalyz/chart.h"
+#include "kvanalyz/machines.h"
+#include "kvanalyz/tables.h"
+#include "platform/dosfile.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "textui/menus.h"
+#include "textui/textwin.h"
+
+namespace {
+
+constexpr size_t MAX_MACHINES = 256;
+
+const char* const MENU_ITEMS[] = {
+    "Select a different reference machine",
+    "Display data for the reference machine",
+    "Select a machine to compare to the reference           ",
+    "Display data for comparison machine",
+    "Text comparison of both machines",
+    "Graphical comparison of major features",
+    "Printed comparison in detail",
+    "Return to main menu",
+    nullptr,
+};
+
+Window* preview = nullptr;
+
+// " Display and compare %s and %s ", with a missing name as "(none)". The
+// menu box is as wide as its longest item; names too long for it are cut
+// (each keeps at least half the room) and end in "..".
+std::string menu_title(const AnalyzerState& state)
+{
+    std::string ref = state.reference ? *state.reference : "(none)";
+    std::string cmp = state.comparison ? *state.comparison : "(none)";
+    const size_t box = std::strlen(MENU_ITEMS[2]);
+    const size_t fixed = std::strlen(" Display and compare  and  ");
+    const size_t room = box - fixed;
+    if (ref.size() + cmp.size() > room) {
+        const size_t half = room / 2;
+        size_t ref_room = std::max(half, room - std::min(cmp.size(), room - half));
+        size_t cmp_room = room - ref_room;
+        auto cut = [](std::string& s, size_t n) {
+            if (s.size() > n) s = s.substr(0, n - 2) + "..";
+        };
+        cut(ref, ref_room);
+        cut(cmp, cmp_room);
+    }
+    return " Display and compare " + ref + " and " + cmp + " ";
+}
+
+const char* name_of(const std::optional<std::string>& machine) { return machine ? machine->c_str() : nullptr; }
+
+}  // namespace
+
+void preview_open() { preview = open_window(5, 18, 12, 77, 0); }
+
+void preview_close()
+{
+    if (preview != nullptr) close_window(preview);
+    preview = nullptr;
+}
+
+void preview_item(const char* line, int /*index*/)
+{
+    std::string name = line != nullptr ? line : "";
+    auto dot = name.find('.');
+    if (dot != std::string::npos) name.erase(dot);
+    // The user moves faster than the preview draws: skip it.
+    if (kv::kb_hit()) return;
+    MachineRecord r;
+    for (int item = 0; item < 8 && !kv::kb_hit(); ++item) {
+        read_machine_record(name.c_str(), 0, item, &r);
+        // Line ends in a label would move the text out of the preview.
+        for (char* c = r.text; *c != '\0'; ++c)
+            if (*c == '\n' || *c == '\r') *c = ' ';
+        char text[61];
+        std::snprintf(text, sizeof text, "%-60.60s", r.text);
+        _settextposition(static_cast<short>(5 + item), 18);
+        _outtext(text);
+    }
+}
+
+void set_preview_hooks()
+{
+    view_open_hook = preview_open;
+    view_item_hook = preview_item;
+    view_close_hook = preview_close;
+}
+
+std::optional<std::string> choose_machine(const char* pattern)
+{
+    std::vector<std::string> names = kv::dos_find(pattern);
+    if (names.size() > MAX_MACHINES) {
+        std::printf("Sorry, too many files.\n");
+        std::fflush(stdout);
+        names.resize(MAX_MACHINES);
+    }
+    // Byte by byte as unsigned values, a prefix first.
+    std::sort(names.begin(), names.end());
+    std::vector<const char*> lines;
+    for (const auto& n : names) lines.push_back(n.c_str());
+    lines.push_back(nullptr);
+    const int chosen = view_lines(lines.data(), pattern, "", 5, 3, 17, 1);
+    if (chosen < 0 || static_cast<size_t>(chosen) >= names.size()) return std::nullopt;
+    return names[static_cast<size_t>(chosen)];
+}
+
+void analyzer_menu(AnalyzerState& state)
+{
+    for (;;) {
+        const std::string title = menu_title(state);
+        const int chosen = menu_select(MENU_ITEMS, title.c_str(), "Press Enter to select, ESC to return",
+                                       state.menu_position);
+        if (chosen < 0) return;
+        state.menu_position = chosen;
+        switch (chosen) {
+        case 0:
+        case 2: {
+            auto name = choose_machine("*.tim");
+            if (name) (chosen == 0 ? state.reference : state.comparison) = std::move(name);
+            break;
+        }
+        case 1:
+        case 3: {
+            const auto& machine = chosen == 1 ? state.reference : state.comparison;
+            if (machine) {
+                browse_results(machine->c_str(), nullptr);
+            } else {
+                message_box("You must select a machine first!");
+                state.menu_position = 0;
+            }
+            break;
+        }
+        case 4:
+        case 5:
+        case 6:
+            if (state.reference && state.comparison) {
+                const char* ref = name_of(state.reference);
+                const char* cmp = name_of(state.comparison);
+                if (chosen == 4) browse_results(ref, cmp);
+                else if (chosen == 5) chart_comparison(ref, cmp);
+                else print_comparison(ref, cmp);
+            } else {
+                message_box("You must specify both machines first!");
+                state.menu_position = state.reference ? 2 : 0;
+            }
+            break;
+        default: return;
+        }
+    }
+}

@@ -1,0 +1,109 @@
+#include "kvanalyz/printer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/dosfile.h"
+
+extern char** environ;
+
+namespace {
+
+// The device names of the parallel printer, with or without the colon.
+bool is_printer_device(const char* name)
+{
+    std::string n(name);
+    if (!n.empty() && n.back() == ':') n.pop_back();
+    return strcasecmp(n.c_str(), "LPT1") == 0 || strcasecmp(n.c_str(), "PRN") == 0;
+}
+
+std::string find_spooler()
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/lp";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// lp started directly, never through a shell, reading the report from a
+// pipe; what it says about the job would land on the suite's screen, so its
+// output goes nowhere.
+Printer open_spooler()
+{
+    Printer p;
+    const std::string lp = find_spooler();
+    if (lp.empty()) return p;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return p;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char arg0[] = "lp";
+    char* argv[] = {arg0, nullptr};
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, lp.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (rc != 0) {
+        close(fds[1]);
+        return p;
+    }
+    p.out = fdopen(fds[1], "w");
+    if (p.out == nullptr) {
+        close(fds[1]);
+        waitpid(pid, nullptr, 0);
+        return p;
+    }
+    p.spooler = pid;
+    // A spooler that gives up early must not take the analyzer with it:
+    // writes to it fail instead.
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &p.saved_sigpipe);
+    return p;
+}
+
+}  // namespace
+
+Printer open_printer(const char* name)
+{
+    if (name == nullptr) return {};
+    if (is_printer_device(name)) return open_spooler();
+    Printer p;
+    p.out = kv::dos_fopen(name, "a");
+    return p;
+}
+
+int close_printer(Printer& printer)
+{
+    if (printer.out == nullptr) return -1;
+    int rc = std::fclose(printer.out) == 0 ? 0 : -1;
+    printer.out = nullptr;
+    if (printer.spooler > 0) {
+        int status = 0;
+        while (waitpid(printer.spooler, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = -1;
+        printer.spooler = -1;
+        sigaction(SIGPIPE, &printer.saved_sigpipe, nullptr);
+    }
+    return rc;
+}

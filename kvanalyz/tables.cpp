@@ -1,0 +1,162 @@
+#include "kvanalyz/tables.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "kvanalyz/machines.h"
+#include "kvanalyz/printer.h"
+#include "results/kvtimer.h"
+#include "textui/menus.h"
+
+namespace {
+
+constexpr int MAX_ROWS = 8;
+constexpr const char* NO_DATA = "There is no data in the file yet.  Run some tests first.";
+constexpr const char* NOT_AVAILABLE = " N/A  ";
+// The dash line of the headings: code page 437 horizontal lines.
+const std::string DASH_LINE(36, '\xC4');
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, fmt, again);
+    va_end(again);
+    return out;
+}
+
+const char* shown_name(const char* machine) { return machine != nullptr ? machine : NOT_AVAILABLE; }
+
+// The label of a row: the first machine's, unless only the second has the
+// measurement.
+const char* row_label(const MachineRecord& first, const MachineRecord& second)
+{
+    return first.ticks == TICKS_NONE ? second.text : first.text;
+}
+
+}  // namespace
+
+int show_results(const char* first, const char* second, int program, int item, const char* footer)
+{
+    const bool summary = program < 0;
+    std::vector<std::string> rows;
+    std::vector<int> numbers;
+    // The summary walks the programs from 1, the detail the items 1 to 7
+    // and then the total (item 0), each until the file has no such record.
+    for (int n = 0; n < MAX_ROWS; ++n) {
+        const int p = summary ? n + 1 : program;
+        const int i = summary ? item : (n < 7 ? n + 1 : 0);
+        MachineRecord a, b;
+        if (!read_machine_record(first, p, i, &a)) break;
+        if (second != nullptr) read_machine_record(second, p, i, &b);
+        if (a.ticks == TICKS_NONE && b.ticks == TICKS_NONE) continue;
+        const char* label = row_label(a, b);
+        if (!summary && program == 0) rows.push_back(format("%-63.63s", label));
+        else rows.push_back(format("%32.32s:  %8.8s  %8.8s  %8s", label, format_seconds(a.ticks),
+                                   format_seconds(b.ticks), format_percent(b.ticks, a.ticks)));
+        numbers.push_back(summary ? p : i);
+    }
+    if (rows.empty()) {
+        message_box(NO_DATA);
+        return -1;
+    }
+
+    // A first name longer than 8 characters makes the program-0 heading
+    // wider than its rows; the box then shows as much of it as fits.
+    const std::string heading =
+        !summary && program == 0
+            ? format("%-32.32s%23.23s%8s", DASH_LINE.c_str(), " ", shown_name(first))
+            : format("%-32.32s   %8.8s  %8.8s  %8s", DASH_LINE.c_str(), shown_name(first), shown_name(second),
+                     "% of Ref");
+    std::vector<const char*> items;
+    for (const auto& row : rows) items.push_back(row.c_str());
+    items.push_back(nullptr);
+    const int chosen = menu_select(items.data(), heading.c_str(), footer, summary ? 0 : -1);
+    return chosen >= 0 ? numbers[static_cast<size_t>(chosen)] : chosen;
+}
+
+void browse_results(const char* first, const char* second)
+{
+    for (;;) {
+        const int program = show_results(first, second, -1, 0, "Press Enter for detail, ESC to return.");
+        if (program < 0) return;
+        show_results(first, second, program, -1, "Press ESC to exit");
+    }
+}
+
+namespace {
+
+// The failure message fits one screen line: a long name keeps its end,
+// which tells most about where the output was meant to go.
+std::string not_accessible(const char* name)
+{
+    constexpr size_t ROOM = 80 - std::strlen("Printer/file  not accessible!\a");
+    std::string shown = name;
+    if (shown.size() > ROOM) shown = "..." + shown.substr(shown.size() - (ROOM - 3));
+    return "Printer/file " + shown + " not accessible!\a";
+}
+
+void print_description(FILE* out, const char* machine)
+{
+    MachineRecord r;
+    for (int item = 0; read_machine_record(machine, 0, item, &r); ++item) std::fprintf(out, "    %-64.64s\n", r.text);
+}
+
+}  // namespace
+
+void print_comparison(const char* reference, const char* comparison)
+{
+    const char* env = std::getenv("PRINTER");
+    const char* name = env != nullptr ? env : "LPT1";
+    Printer printer = open_printer(name);
+    if (printer.out == nullptr) {
+        message_box(not_accessible(name).c_str());
+        return;
+    }
+    FILE* out = printer.out;
+
+    // The standard date text: "Www Mmm dd hh:mm:ss yyyy\n".
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char date[64] = "??? ??? ?? ??:??:?? ????\n";
+    if (localtime_r(&now, &local) != nullptr) asctime_r(&local, date);
+    if (std::strlen(date) < 21) std::strcpy(date, "??? ??? ?? ??:??:?? ????\n");
+    std::fprintf(out, "Veltrane System Benchmarks, version 1.00         ");
+    std::fprintf(out, "Printed %.11s%s", date, date + 20);
+
+    std::fprintf(out, "\nReference Machine\n");
+    print_description(out, reference);
+    std::fprintf(out, "Tested Machine\n");
+    print_description(out, comparison);
+    std::fprintf(out, "%-40.40s  %8.8s  %8.8s  %8s\n", "\nDescription", shown_name(reference),
+                 shown_name(comparison), "% of Ref.");
+
+    for (int program = 1;; ++program) {
+        bool more = true;
+        for (int n = 0; n < 8 && more; ++n) {
+            const int item = n < 7 ? n + 1 : 0;
+            MachineRecord a, b;
+            more = read_machine_record(reference, program, item, &a);
+            if (!more) break;
+            read_machine_record(comparison, program, item, &b);
+            if (a.ticks == TICKS_NONE && b.ticks == TICKS_NONE) continue;
+            std::fprintf(out, item == 0 ? "%40.40s  %8.8s  %8.8s  %8s\n\n" : "%40.40s  %8.8s  %8.8s  %8s\n",
+                         row_label(a, b), format_seconds(a.ticks), format_seconds(b.ticks),
+                         format_percent(b.ticks, a.ticks));
+        }
+        if (!more) break;
+    }
+    std::fprintf(out, "\f");
+    if (close_printer(printer) != 0) message_box(not_accessible(name).c_str());
+}

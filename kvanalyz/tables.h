@@ -1,0 +1,20 @@
+// The times of one or two machines as text: the results table on screen
+// (summary of all programs, or the detail of one) and the printed
+// comparison report. The first machine is always the reference, the second
+// the one compared with it; either may be missing (null), which reads as a
+// machine without data.
+#pragma once
+
+// program -1: the summary of item `item` of programs 1 to 7, with a
+// selection bar; returns the program number of the row chosen with Enter,
+// or -1 (ESC, or nothing to show). program 0 or more: the detail of that
+// program (items 1 to 7, then its total; program 0 as plain description
+// lines) without a bar; the result carries no meaning.
+int show_results(const char* first, const char* second, int program, int item, const char* footer);
+
+// The summary with the detail of a program on Enter, until ESC.
+void browse_results(const char* first, const char* second);
+
+// Appends the report to the printer named by PRINTER ("LPT1" when unset),
+// or shows that it is not accessible.
+void print_comparison(const char* reference, const char* comparison);
