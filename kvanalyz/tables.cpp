@@ -97,11 +97,12 @@ void browse_results(const char* first, const char* second)
 
 namespace {
 
-// The failure message fits one screen line: a long name keeps its end,
-// which tells most about where the output was meant to go.
+// The failure message fits one screen line with a column to spare on
+// either side: a long name keeps its end, which tells most about where the
+// output was meant to go.
 std::string not_accessible(const char* name)
 {
-    constexpr size_t ROOM = 80 - std::strlen("Printer/file  not accessible!\a");
+    constexpr size_t ROOM = 78 - std::strlen("Printer/file  not accessible!\a");
     std::string shown = name;
     if (shown.size() > ROOM) shown = "..." + shown.substr(shown.size() - (ROOM - 3));
     return "Printer/file " + shown + " not accessible!\a";

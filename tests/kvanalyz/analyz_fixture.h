@@ -1,0 +1,147 @@
+// Shared pieces of the analyzer's tests: results files built record by
+// record, the keys as the headless keyboard takes them, runs of the program
+// with snapshots, and the pixels of a snapshot picture.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <png.h>
+#include <string>
+#include <vector>
+
+#include "results/results.h"
+#include "snap_screen.h"
+#include "test_support.h"
+
+namespace anztest {
+
+// Keys as bytes on standard input: a character, or 0 and the scan code.
+inline const std::string ENTER = "\r";
+inline const std::string ESC = "\x1b";
+inline const std::string UP = std::string("\0H", 2);
+inline const std::string DOWN = std::string("\0P", 2);
+inline const std::string END = std::string("\0O", 2);
+
+// A results file as a new one starts (default description lines, every
+// other record empty), changed record by record, written as raw bytes.
+class ResultsFile {
+public:
+    ResultsFile()
+    {
+        static const char* const LABELS[8] = {"     System:", "        CPU:", "Coprocessor:", "     Memory:",
+                                              "      Video:", "       Disk:", "   Software:", "      Other:"};
+        for (int p = 0; p < 8; ++p)
+            for (int i = 0; i < 8; ++i) set(p, i, TICKS_NONE, p == 0 ? LABELS[i] : "");
+    }
+    ResultsFile& set(int program, int item, int32_t ticks, const char* text)
+    {
+        ResultRecord r = make_record(ticks, text);
+        encode_record(r, &bytes_[static_cast<size_t>((program * 8 + item) * 64)]);
+        return *this;
+    }
+    // Fills the whole 60-byte text, leaving no terminating zero.
+    ResultsFile& set_unterminated(int program, int item, int32_t ticks, char fill)
+    {
+        set(program, item, ticks, "");
+        std::memset(&bytes_[static_cast<size_t>((program * 8 + item) * 64 + 4)], fill, 60);
+        return *this;
+    }
+    std::vector<uint8_t>& bytes() { return bytes_; }
+    void save(const std::string& path) const { kvtest::write_file(path, bytes_); }
+
+private:
+    std::vector<uint8_t> bytes_ = std::vector<uint8_t>(4096);
+};
+
+// The reference and the current machine most tests compare: six programs,
+// the current one twice as fast.
+inline ResultsFile reference_machine()
+{
+    ResultsFile f;
+    f.set(0, 0, TICKS_DESCRIPTION, "     System: Reference box");
+    f.set(1, 0, 364, "Total: Text Scrolling");
+    f.set(2, 0, 100, "Total: Window/Scrolling");
+    f.set(3, 0, 500, "Total: Graphics (640x480,16 col)");
+    f.set(4, 0, 50, "Total: CPU/Sort").set(4, 1, 10, "Data Generation").set(4, 2, 40, "Data Sort");
+    f.set(4, 3, TICKS_NONE, "KVSORT");
+    f.set(5, 0, 200, "Total: Floating Point");
+    f.set(6, 0, 364, "Total: Disk Performance").set(6, 1, 100, "Data File Creation");
+    f.set(6, 3, TICKS_DESCRIPTION, "Report Generation").set(6, 6, TICKS_NONE, "KVDISK");
+    return f;
+}
+
+inline ResultsFile current_machine()
+{
+    ResultsFile f;
+    f.set(0, 1, TICKS_DESCRIPTION, "        CPU: current cpu");
+    f.set(1, 0, 182, "Total: Text Scrolling");
+    f.set(2, 0, 50, "Total: Window/Scrolling");
+    f.set(3, 0, 250, "Total: Graphics (640x480,16 col)");
+    f.set(4, 0, 25, "Total: CPU/Sort").set(4, 1, 5, "Data Generation").set(4, 2, 20, "Data Sort");
+    f.set(5, 0, 100, "Total: Floating Point");
+    f.set(6, 0, 182, "Total: Disk Performance").set(6, 1, 50, "Data File Creation");
+    f.set(6, 2, 20, "Index File Creation").set(6, 6, TICKS_NONE, "KVDISK");
+    return f;
+}
+
+struct Run {
+    kvtest::RunResult result;
+    std::vector<std::string> screens;  // .ans snapshots in order
+    std::vector<std::string> pictures; // .png snapshots in order
+    std::vector<std::string> all;      // every snapshot, in order
+};
+
+// Runs kvanalyz in dir with the keys, taking snapshots.
+inline Run run_analyzer(const kvtest::TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
+                        std::vector<std::pair<std::string, std::string>> env = {})
+{
+    const std::string snap = dir.file("snap");
+    std::filesystem::remove_all(snap);
+    std::filesystem::create_directory(snap);
+    kvtest::RunOptions opt;
+    opt.cwd = dir.path();
+    opt.input = keys;
+    opt.env = std::move(env);
+    opt.env.emplace_back("KVSNAP", snap);
+    if (std::none_of(opt.env.begin(), opt.env.end(), [](auto& e) { return e.first == "PRINTER"; }))
+        opt.env.emplace_back("PRINTER", kvtest::UNSET);
+    Run run;
+    run.result = kvtest::run_program("kvanalyz", args, opt);
+    for (const auto& e : std::filesystem::directory_iterator(snap)) run.all.push_back(e.path().string());
+    std::sort(run.all.begin(), run.all.end());
+    for (const auto& f : run.all) {
+        if (f.ends_with(".ans")) run.screens.push_back(f);
+        if (f.ends_with(".png")) run.pictures.push_back(f);
+    }
+    return run;
+}
+
+// A snapshot picture as colour numbers, one byte per pixel.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    int at(int x, int y) const { return pixels.at(static_cast<size_t>(y * width + x)); }
+};
+
+inline Picture read_picture(const std::string& path)
+{
+    Picture pic;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    pic.width = static_cast<int>(image.width);
+    pic.height = static_cast<int>(image.height);
+    pic.pixels.resize(PNG_IMAGE_SIZE(image));
+    std::vector<uint8_t> colours(PNG_IMAGE_COLORMAP_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pic.pixels.data(), 0, colours.data())) pic.pixels.clear();
+    return pic;
+}
+
+// The glyphs of a whole screen row of a text snapshot.
+inline std::string screen_row(const std::string& ans, int row) { return kvtest::SnapScreen(ans).text(row, 1, 80); }
+
+}  // namespace anztest

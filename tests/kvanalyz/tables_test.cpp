@@ -1,0 +1,296 @@
+// The analyzer's command line, its one-program mode and the tables and
+// printed report it shows for two machines.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "analyz_fixture.h"
+
+namespace {
+
+using anztest::DOWN;
+using anztest::ENTER;
+using anztest::ESC;
+using anztest::UP;
+using kvtest::SnapScreen;
+
+const std::string USAGE =
+    "Usage:  KVANALYZ [-pprog -ffile] [-sstandard]\n"
+    "   Without prog specified, allows comparison of benchmark\n"
+    "   results.  With it, prog is the program number assigned by\n"
+    "   KVBENCH, and file and standard are the filenames for the\n"
+    "   files.  With prog specified, file must be included.\n";
+
+const std::string DASHES = [] {
+    std::string s;
+    for (int i = 0; i < 32; ++i) s += SnapScreen::glyph(0xC4);
+    return s;
+}();
+
+class Analyzer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        anztest::reference_machine().save(dir.file("IBMAT339.TIM"));
+        anztest::current_machine().save(dir.file("CURRENT.tim"));
+    }
+    anztest::Run run(const std::vector<std::string>& args, const std::string& keys,
+                     std::vector<std::pair<std::string, std::string>> env = {})
+    {
+        return anztest::run_analyzer(dir, args, keys, std::move(env));
+    }
+    kvtest::TempDir dir;
+};
+
+TEST_F(Analyzer, CommandLineErrorsGiveTheUsage)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"-p3"}, USAGE},
+        {{"-P3", "-F"}, USAGE},
+        {{"-x"}, "Invalid argument '-x'\n" + USAGE},
+        {{"-FCURRENT", "-Qfoo"}, "Invalid argument '-Qfoo'\n" + USAGE},
+        {{"-"}, "Invalid argument '-'\n" + USAGE},
+        {{"-?"}, USAGE},
+        {{"CURRENT"}, USAGE},
+    };
+    for (const auto& c : cases) {
+        auto r = run(c.args, "").result;
+        EXPECT_EQ(r.exit_code, 1) << c.args[0];
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+    }
+}
+
+TEST_F(Analyzer, OneProgramModeShowsTheDetailBesideTheReference)
+{
+    auto r = run({"-P6", "-FCURRENT", "-SIBMAT339.TIM"}, ENTER);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+    ASSERT_EQ(r.screens.size(), 1u);
+    SnapScreen s(r.screens[0]);
+    // Four rows: centred with their interior at row 10, column 8.
+    EXPECT_EQ(s.text(9, 8, 63), DASHES + "   IBMAT339   CURRENT  % of Ref");
+    const std::vector<std::string> rows = {
+        "              Data File Creation:      5.49      2.74      200%",
+        "             Index File Creation:     N/A        1.09     N/A  ",  // only the current machine has it
+        "               Report Generation:     N/A       N/A       N/A  ",  // a -2 line is not skipped
+        "         Total: Disk Performance:     20.00     10.00      200%",  // 364 and 182 ticks
+    };
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(s.text(10 + static_cast<int>(i), 8, 63), rows[i]) << i;
+    EXPECT_EQ(s.text(14, 7, 18), SnapScreen::glyph(0xC0) + "Press ESC to exit");
+    EXPECT_EQ(s.attr(10, 8), 0x1E) << "no selection bar in the detail";
+
+    // ESC ends it as Enter does.
+    EXPECT_EQ(run({"-p6", "-fCURRENT", "-sIBMAT339.TIM"}, ESC).result.exit_code, 0);
+}
+
+TEST_F(Analyzer, ATotalOnlyInTheComparisonFileIsLabelledFromIt)
+{
+    anztest::ResultsFile ref, cur;
+    cur.set(2, 0, 91, "Total: Window/Scrolling").set(2, 1, TICKS_NONE, "KVWINDOW");
+    ref.save(dir.file("A.tim"));
+    cur.save(dir.file("B.tim"));
+    auto r = run({"-P2", "-FB.TIM", "-SA"}, ENTER);
+    ASSERT_EQ(r.result.exit_code, 0);
+    SnapScreen s(r.screens.at(0));
+    // One row: interior at row 12; the end record is never shown.
+    EXPECT_EQ(s.text(11, 8, 63), DASHES + "          A     B.TIM  % of Ref");
+    EXPECT_EQ(s.text(12, 8, 63), "         Total: Window/Scrolling:     N/A        5.00     N/A  ");
+    EXPECT_EQ(s.text(13, 7, 18), SnapScreen::glyph(0xC0) + "Press ESC to exit");
+}
+
+TEST_F(Analyzer, ProgramZeroShowsThePlainDescriptionLines)
+{
+    // Lines as the description editor saves them (-2), except one the
+    // reference never saved (-1), which comes from the current machine.
+    anztest::ResultsFile ref = anztest::reference_machine();
+    const char* const saved[8] = {"     System: Reference box", "        CPU:", "Coprocessor: none", "     Memory: 640K",
+                                  "      Video: VGA", "       Disk: 20 MB", "   Software: DOS 3.3", "      Other:"};
+    for (int i = 0; i < 8; ++i) ref.set(0, i, i == 1 ? TICKS_NONE : TICKS_DESCRIPTION, saved[i]);
+    ref.save(dir.file("IBMAT339.TIM"));
+    auto r = run({"-P0", "-FCURRENT", "-SIBMAT339.TIM"}, ENTER);
+    ASSERT_EQ(r.result.exit_code, 0);
+    SnapScreen s(r.screens.at(0));
+    // Eight rows at row 8, items 1 to 7 first, then item 0. The heading
+    // does not cut the name; the box shows what fits.
+    EXPECT_EQ(s.text(7, 8, 63), DASHES + std::string(23, ' ') + "IBMAT339");
+    const char* const lines[8] = {"        CPU: current cpu", "Coprocessor: none", "     Memory: 640K", "      Video: VGA",
+                                  "       Disk: 20 MB", "   Software: DOS 3.3", "      Other:", "     System: Reference box"};
+    for (int i = 0; i < 8; ++i) {
+        std::string expected = lines[i];
+        expected.resize(63, ' ');
+        EXPECT_EQ(s.text(8 + i, 8, 63), expected) << i;
+    }
+}
+
+TEST_F(Analyzer, NoDataAndProgramsBeyondSevenShowTheMessage)
+{
+    for (const char* program : {"-P7", "-P8", "-P99"}) {
+        auto r = run({program, "-FCURRENT", "-SIBMAT339.TIM"}, " ");
+        ASSERT_EQ(r.result.exit_code, 0) << program;
+        SnapScreen s(r.screens.at(0));
+        EXPECT_EQ(s.text(22, 12, 56), "There is no data in the file yet.  Run some tests first.") << program;
+        EXPECT_EQ(s.text(23, 33, 13), "Press any key") << program;
+    }
+}
+
+TEST_F(Analyzer, WithoutAReferenceTheReferenceColumnIsEmpty)
+{
+    for (auto args : {std::vector<std::string>{"-P4", "-FCURRENT"}, {"-P4", "-FCURRENT", "-S"}}) {
+        auto r = run(args, ENTER);
+        ASSERT_EQ(r.result.exit_code, 0);
+        SnapScreen s(r.screens.at(0));
+        EXPECT_EQ(s.text(10, 8, 63), DASHES + "      N/A     CURRENT  % of Ref");
+        EXPECT_EQ(s.text(11, 8, 63), "                 Data Generation:     N/A        0.27     N/A  ");
+        EXPECT_EQ(s.text(13, 8, 63), "                 Total: CPU/Sort:     N/A        1.37     N/A  ");
+    }
+    EXPECT_FALSE(kvtest::file_exists(dir.file(".tim"))) << "nothing opened under an empty name";
+}
+
+TEST_F(Analyzer, SummaryOfSixProgramsWithDetailOnEnter)
+{
+    // The menu starts on item 5; Up and Enter choose the text comparison.
+    auto r = run({"-FCURRENT", "-SIBMAT339.TIM", "-B"}, UP + ENTER + DOWN + DOWN + DOWN + ENTER + ESC + ESC + ESC);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+    ASSERT_GE(r.screens.size(), 7u);
+    SnapScreen summary(r.screens[2]);
+    EXPECT_EQ(summary.text(8, 8, 63), DASHES + "   IBMAT339   CURRENT  % of Ref");
+    EXPECT_EQ(summary.text(9, 8, 63), "           Total: Text Scrolling:     20.00     10.00      200%");
+    EXPECT_EQ(summary.text(14, 8, 63), "         Total: Disk Performance:     20.00     10.00      200%");
+    EXPECT_EQ(summary.attr(9, 8), 0x30) << "the bar on the first row";
+    EXPECT_EQ(summary.text(15, 7, 39), SnapScreen::glyph(0xC0) + "Press Enter for detail, ESC to return.");
+
+    // Down three times and Enter: the detail of program 4.
+    SnapScreen detail(r.screens[6]);
+    EXPECT_EQ(detail.text(11, 8, 63), "                 Data Generation:      0.54      0.27      200%");
+    EXPECT_EQ(detail.text(12, 8, 63), "                       Data Sort:      2.19      1.09      200%");
+    EXPECT_EQ(detail.text(13, 8, 63), "                 Total: CPU/Sort:      2.74      1.37      200%");
+
+    // ESC goes back to the summary, rebuilt with the bar on its first row.
+    SnapScreen again(r.screens[7]);
+    EXPECT_EQ(again.attr(9, 8), 0x30);
+    EXPECT_EQ(again.attr(12, 8), 0x1E);
+}
+
+TEST_F(Analyzer, DisplayingOneMachineShowsNoSecondColumn)
+{
+    // Item 1 from the menu: the reference alone.
+    auto r = run({"-SIBMAT339.TIM"}, UP + UP + UP + UP + ENTER + ESC + ESC);
+    ASSERT_EQ(r.result.exit_code, 0);
+    SnapScreen s(r.screens.at(5));
+    EXPECT_EQ(s.text(8, 8, 63), DASHES + "   IBMAT339     N/A    % of Ref");
+    EXPECT_EQ(s.text(11, 8, 63), "Total: Graphics (640x480,16 col):     27.47     N/A       N/A  ");
+}
+
+std::string expected_report()
+{
+    auto line = [](const std::string& s) { return "    " + s + std::string(64 - s.size(), ' ') + "\n"; };
+    std::string r = "\nReference Machine\n";
+    for (const char* s : {"     System: Reference box", "        CPU:", "Coprocessor:", "     Memory:", "      Video:",
+                          "       Disk:", "   Software:", "      Other:"})
+        r += line(s);
+    r += "Tested Machine\n";
+    for (const char* s : {"     System:", "        CPU: current cpu", "Coprocessor:", "     Memory:", "      Video:",
+                          "       Disk:", "   Software:", "      Other:"})
+        r += line(s);
+    r += "\nDescription" + std::string(28, ' ') + "  IBMAT339   CURRENT  % of Ref.\n";
+    r += "                   Total: Text Scrolling     20.00     10.00      200%\n\n"
+         "                 Total: Window/Scrolling      5.49      2.74      200%\n\n"
+         "        Total: Graphics (640x480,16 col)     27.47     13.73      200%\n\n"
+         "                         Data Generation      0.54      0.27      200%\n"
+         "                               Data Sort      2.19      1.09      200%\n"
+         "                         Total: CPU/Sort      2.74      1.37      200%\n\n"
+         "                   Total: Floating Point     10.98      5.49      200%\n\n"
+         "                      Data File Creation      5.49      2.74      200%\n"
+         "                     Index File Creation     N/A        1.09     N/A  \n"
+         "                       Report Generation     N/A       N/A       N/A  \n"
+         "                 Total: Disk Performance     20.00     10.00      200%\n\n"
+         "\f";
+    return r;
+}
+
+// Splits a printer file into reports (each ends in a form feed) and checks
+// each one's date line, returning the rest.
+std::vector<std::string> reports_in(const std::string& text)
+{
+    static const std::regex title("Veltrane System Benchmarks, version 1\\.00         Printed "
+                                  "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z][a-z] [ 123][0-9] [0-9]{4}\n");
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t ff = text.find('\f', start);
+        std::string one = text.substr(start, ff == std::string::npos ? std::string::npos : ff + 1 - start);
+        size_t nl = one.find('\n');
+        EXPECT_TRUE(nl != std::string::npos && std::regex_match(one.substr(0, nl + 1), title)) << one.substr(0, 80);
+        out.push_back(nl == std::string::npos ? one : one.substr(nl + 1));
+        if (ff == std::string::npos) break;
+        start = ff + 1;
+    }
+    return out;
+}
+
+TEST_F(Analyzer, PrintedReportIsAppendedToThePrinterFile)
+{
+    // Item 6 twice, then leave.
+    auto r = run({"-FCURRENT", "-SIBMAT339.TIM"}, DOWN + ENTER + ENTER + ESC, {{"PRINTER", "report.prn"}});
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+    auto reports = reports_in(kvtest::read_text(dir.file("report.prn")));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], expected_report());
+    EXPECT_EQ(reports[1], expected_report());
+}
+
+TEST_F(Analyzer, LptOneIsTheSpooler)
+{
+    // A stand-in for lp that keeps what it is given.
+    const std::string bin = dir.file("bin");
+    std::filesystem::create_directory(bin);
+    kvtest::write_file(bin + "/lp", std::vector<uint8_t>{});
+    {
+        std::string script = "#!/bin/sh\ncat >> '" + dir.file("spooled") + "'\n";
+        kvtest::write_file(bin + "/lp", std::vector<uint8_t>(script.begin(), script.end()));
+        std::filesystem::permissions(bin + "/lp", std::filesystem::perms::owner_all);
+    }
+    const std::string path = bin + ":/usr/bin:/bin";
+    for (const char* printer : {kvtest::UNSET, "LPT1", "prn:"}) {
+        std::filesystem::remove(dir.file("spooled"));
+        auto r = run({"-FCURRENT", "-SIBMAT339.TIM"}, DOWN + ENTER + ESC, {{"PRINTER", printer}, {"PATH", path}});
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+        auto reports = reports_in(kvtest::read_text(dir.file("spooled")));
+        ASSERT_EQ(reports.size(), 1u) << printer;
+        EXPECT_EQ(reports[0], expected_report());
+        EXPECT_FALSE(kvtest::file_exists(dir.file("LPT1"))) << "the device is not a file";
+    }
+}
+
+TEST_F(Analyzer, AnInaccessiblePrinterIsSaid)
+{
+    struct Case {
+        const char* printer;
+        std::string path;
+        std::string message;
+    };
+    const std::string long_name = "/no/such/folder/" + std::string(60, 'x') + "/report.prn";
+    const std::vector<Case> cases = {
+        {kvtest::UNSET, "/nonexistent", "Printer/file LPT1 not accessible!"},  // no spooler installed
+        {"/no/such/folder/report.prn", "/usr/bin:/bin", "Printer/file /no/such/folder/report.prn not accessible!"},
+        {long_name.c_str(), "/usr/bin:/bin", "Printer/file ..." + long_name.substr(long_name.size() - 45) +
+                                                  " not accessible!"},
+    };
+    for (const auto& c : cases) {
+        auto r = run({"-FCURRENT", "-SIBMAT339.TIM"}, DOWN + ENTER + " " + ESC, {{"PRINTER", c.printer}, {"PATH", c.path}});
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+        SnapScreen s(r.screens.at(2));  // menu, menu, message
+        const int len = static_cast<int>(c.message.size()) + 1;  // and the bell
+        ASSERT_LE(len, 78);
+        EXPECT_EQ(s.text(22, (80 - len) / 2, len - 1), c.message);
+        EXPECT_TRUE(s.is(22, (80 - len) / 2 + len - 1, 0x07)) << "the message ends in the bell character";
+    }
+    EXPECT_FALSE(kvtest::file_exists(dir.file("LPT1")));
+}
+
+}  // namespace
