@@ -2,7 +2,8 @@
 // printed report it shows for two machines.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -213,19 +214,35 @@ std::string expected_report()
     return r;
 }
 
+// The title line of a report: the title, nine blanks, "Printed", the
+// weekday, month and day of the date text, and its year.
+bool is_title_line(const std::string& line)
+{
+    const std::string head = "Veltrane System Benchmarks, version 1.00         Printed ";
+    if (line.size() != head.size() + 16 || line.compare(0, head.size(), head) != 0) return false;
+    const std::string date = line.substr(head.size());  // "Www Mmm dd yyyy\n"
+    static const std::vector<std::string> days = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    auto digits = [&](size_t at, size_t n) {
+        for (size_t i = at; i < at + n; ++i)
+            if (!std::isdigit(static_cast<unsigned char>(date[i]))) return false;
+        return true;
+    };
+    return std::find(days.begin(), days.end(), date.substr(0, 3)) != days.end() && date[3] == ' ' && std::isupper(static_cast<unsigned char>(date[4])) &&
+           date[7] == ' ' && (date[8] == ' ' || std::isdigit(static_cast<unsigned char>(date[8]))) && digits(9, 1) &&
+           date[10] == ' ' && digits(11, 4) && date[15] == '\n';
+}
+
 // Splits a printer file into reports (each ends in a form feed) and checks
-// each one's date line, returning the rest.
+// each one's title line, returning the rest.
 std::vector<std::string> reports_in(const std::string& text)
 {
-    static const std::regex title("Veltrane System Benchmarks, version 1\\.00         Printed "
-                                  "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z][a-z] [ 123][0-9] [0-9]{4}\n");
     std::vector<std::string> out;
     size_t start = 0;
     while (start < text.size()) {
         size_t ff = text.find('\f', start);
         std::string one = text.substr(start, ff == std::string::npos ? std::string::npos : ff + 1 - start);
         size_t nl = one.find('\n');
-        EXPECT_TRUE(nl != std::string::npos && std::regex_match(one.substr(0, nl + 1), title)) << one.substr(0, 80);
+        EXPECT_TRUE(nl != std::string::npos && is_title_line(one.substr(0, nl + 1))) << one.substr(0, 80);
         out.push_back(nl == std::string::npos ? one : one.substr(nl + 1));
         if (ff == std::string::npos) break;
         start = ff + 1;

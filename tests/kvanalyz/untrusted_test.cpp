@@ -135,11 +135,19 @@ TEST(UntrustedContents, RecordsBeyondAShortFileAreMissing)
     const std::string report = report_of(dir, "SHORT", "CURRENT");
     EXPECT_NE(report.find("                   Total: Text Scrolling     20.00     10.00      200%\n"), std::string::npos)
         << report;
-    // Nothing of the other machine shows up in the reference column.
-    EXPECT_NE(report.find("                 Total: Window/Scrolling     N/A        2.74     N/A  \n"), std::string::npos)
-        << report;
-    EXPECT_NE(report.find("                 Total: Disk Performance     N/A       10.00     N/A  \n"), std::string::npos)
-        << report;
+    // Nothing of the other machine shows up in the reference column: every
+    // other row has no reference time, and each label appears once.
+    size_t rows = 0;
+    size_t at = report.find("% of Ref.\n");
+    ASSERT_NE(at, std::string::npos);
+    for (size_t start = at + 10, end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = report.substr(start, end - start);
+        if (line.empty()) continue;
+        ++rows;
+        if (line.find("Total: Text Scrolling") != std::string::npos) continue;
+        EXPECT_EQ(line.substr(40, 10), "     N/A  ") << line;
+    }
+    EXPECT_EQ(rows, 10u) << report;  // the current machine's ten measurements, one of them with the short file's total
 }
 
 TEST(UntrustedContents, LabelsWithoutAZeroAreCutAtTheRecord)
