@@ -18,12 +18,13 @@
 
 namespace anztest {
 
-// Keys as bytes on standard input: a character, or 0 and the scan code.
+// Keys as a terminal sends them, which is how the headless keyboard takes
+// them from standard input.
 inline const std::string ENTER = "\r";
 inline const std::string ESC = "\x1b";
-inline const std::string UP = std::string("\0H", 2);
-inline const std::string DOWN = std::string("\0P", 2);
-inline const std::string END = std::string("\0O", 2);
+inline const std::string UP = "\x1b[A";
+inline const std::string DOWN = "\x1b[B";
+inline const std::string END = "\x1b[F";
 
 // A results file as a new one starts (default description lines, every
 // other record empty), changed record by record, written as raw bytes.
@@ -91,7 +92,8 @@ struct Run {
     kvtest::RunResult result;
     std::vector<std::string> screens;  // .ans snapshots in order
     std::vector<std::string> pictures; // .png snapshots in order
-    std::vector<std::string> all;      // every snapshot, in order
+    std::vector<std::string> all;      // every snapshot, in order, but the last
+    std::string end;                   // the last: the screen as the program left it
 };
 
 // Runs kvanalyz in dir with the keys, taking snapshots.
@@ -112,6 +114,16 @@ inline Run run_analyzer(const kvtest::TempDir& dir, const std::vector<std::strin
     run.result = kvtest::run_program("kvanalyz", args, opt);
     for (const auto& e : std::filesystem::directory_iterator(snap)) run.all.push_back(e.path().string());
     std::sort(run.all.begin(), run.all.end());
+    // The screen as the machine ended (the highest number) is set apart
+    // from those taken for the keys.
+    if (!run.all.empty()) {
+        auto number = [](const std::string& f) { return std::filesystem::path(f).stem().string(); };
+        const std::string last = number(run.all.back());
+        while (!run.all.empty() && number(run.all.back()) == last) {
+            if (!run.all.back().ends_with(".txt")) run.end = run.all.back();
+            run.all.pop_back();
+        }
+    }
     for (const auto& f : run.all) {
         if (f.ends_with(".ans")) run.screens.push_back(f);
         if (f.ends_with(".png")) run.pictures.push_back(f);
