@@ -139,7 +139,9 @@ TEST_F(Terminal, ShowsTheScreenTakesKeysAndLeavesItsTextBehind)
     std::string log = t.dir().file("keys.log");
     t.line("echo before; " + program() + " text:0:0:1E:Hello glyphs:2 cursor:5:10 log:" + log + " keys:27; echo rc=$?");
     ASSERT_TRUE(t.wait_alternate(true));
+    // The terminal may show a frame in more than one write: wait for both rows.
     ASSERT_TRUE(t.wait_for("\u263A\u263B\u2665"));
+    ASSERT_TRUE(t.wait_for("Hello\n"));
     EXPECT_EQ(t.screen().substr(0, 6), "Hello\n");
     std::string screen = t.screen();
     EXPECT_EQ(screen.find("before"), std::string::npos);  // the shell's screen is put away
