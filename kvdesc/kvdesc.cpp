@@ -2,24 +2,14 @@
 // number of a results file (the machine's description lines, normally) in a
 // box over whatever is on the screen, lets the user edit them in place, and
 // writes them back on F10. Esc leaves the file as it was.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "platform/graph.h"
+#include "kvdesc/describe.h"
+#include "kvdesc/options.h"
 #include "platform/runtime.h"
-#include "results/results.h"
-#include "textui/menus.h"
-#include "textui/textwin.h"
 
 namespace {
-
-constexpr int LINES = RESULT_ITEMS;
-constexpr int FIELD_WIDTH = RESULT_TEXT_SIZE - 1;  // the text keeps its terminating NUL
-constexpr int BOX_ROW = 8;
-constexpr int BOX_COL = 8;
-constexpr int BOX_WIDTH = 60;
 
 [[noreturn]] void usage()
 {
@@ -31,95 +21,12 @@ constexpr int BOX_WIDTH = 60;
     std::exit(1);
 }
 
-ResultRecord records[LINES];
-
-// Writes the eight lines as saved descriptions. False when the file could
-// not be opened, or a record or the close failed: the user's text is then
-// still only in memory.
-bool save(const char* name, int program)
-{
-    if (open_results(name) == 0) return false;
-    bool written = true;
-    for (int item = 0; item < LINES; ++item) {
-        records[item].ticks = TICKS_DESCRIPTION;
-        if (write_record(program, item, &records[item]) != 1) written = false;
-    }
-    if (close_results() != 0) written = false;
-    return written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
-    const char* name = nullptr;
-    int program = 0;
-
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-') usage();
-        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 'f': name = arg[2] != '\0' ? arg + 2 : nullptr; break;
-        case 'p': program = kv::atoi(arg + 2); break;
-        case 'a':
-        case 'b':
-        case 's': break;
-        case '?': usage();
-        default:
-            std::printf("Invalid argument '%s'\n", arg);
-            usage();
-        }
-    }
-    if (name == nullptr) usage();
-
-    // Nothing can be read or written without the file: say so and end.
-    if (open_results(name) == 0) {
-        std::printf("Unable to open or create the results file '%s'.\n", name);
-        return 2;
-    }
-    for (int item = 0; item < LINES; ++item) {
-        const ResultRecord* record = read_record(program, item);
-        if (record == nullptr) {
-            close_results();
-            std::printf("Failure trying to read description data!\n");
-            return 2;
-        }
-        records[item] = *record;
-        // A file written by something else may hold no terminator.
-        records[item].text[RESULT_TEXT_SIZE - 1] = '\0';
-    }
-    close_results();
-
-    char* lines[LINES + 1];
-    for (int item = 0; item < LINES; ++item) lines[item] = records[item].text;
-    lines[LINES] = nullptr;
-    Window* box = open_box(lines, "Describe current machine", "Use cursor keys to edit, F10 to finish, ESC to cancel.",
-                           LINES, BOX_ROW, BOX_COL, BOX_WIDTH);
-
-    int current = 0;
-    for (;;) {
-        int key = edit_line(lines[current], FIELD_WIDTH, BOX_ROW + current, BOX_COL);
-        switch (key) {
-        case KEY_ESC:
-            close_window(box);
-            return 0;
-        case KEY_ENTER:
-        case KEY_TAB:
-        case KEY_DOWN: current = (current + 1) % LINES; break;
-        case KEY_UP:
-        case KEY_SHIFT_TAB: current = (current + LINES - 1) % LINES; break;
-        case KEY_F10:
-            if (save(name, program)) {
-                close_window(box);
-                return 0;
-            }
-            // The edits stay on the screen: the user may try again or leave.
-            message_box("The description could not be saved in the results file.");
-            _settextcolor(text_color);  // the band leaves its own colours behind
-            _setbkcolor(back_color);
-            break;
-        default: break;
-        }
-    }
+    DescOptions options;
+    if (!parse_desc_options(argc, argv, &options)) usage();
+    return describe_machine(options.name, options.program);
 }

@@ -4,25 +4,19 @@
 // walking the index, rewrite the data file in index order, and print the
 // report again from the reordered file. Records the times under its
 // program number and deletes its work files.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
 #include "kvdisk/disk_database.h"
+#include "kvdisk/options.h"
 #include "platform/dosfile.h"
 #include "platform/runtime.h"
 #include "results/kvtimer.h"
 #include "results/results.h"
 
 namespace {
-
-int32_t record_count = 500;
-const char* results_name = nullptr;
-int16_t program_number = -1;
-bool keep_files = false;
-bool quiet = false;
 
 ResultRecord results[] = {
     make_record(0, "Total: Disk Performance"),
@@ -46,33 +40,6 @@ ResultRecord results[] = {
     std::exit(1);
 }
 
-void parse_options(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-') usage();
-        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 'n': record_count = kv::atol(arg + 2); break;
-        case 's': keep_files = true; break;
-        case 'f': results_name = arg + 2; break;
-        case 'p': program_number = static_cast<int16_t>(kv::atoi(arg + 2)); break;
-        case 'b': quiet = true; break;
-        case 'a': break;
-        case '?': usage();
-        default:
-            std::printf("Invalid argument '%s'.\n", arg);
-            usage();
-        }
-    }
-    // Past this count the index's 32-bit offsets would wrap and the reports
-    // would read the wrong records.
-    if (record_count > MAX_RECORDS) {
-        std::printf("Too many records: %ld (at most %ld).\n", static_cast<long>(record_count),
-                    static_cast<long>(MAX_RECORDS));
-        usage();
-    }
-}
-
 void label(const char* text)
 {
     std::fputs(text, stdout);
@@ -84,7 +51,13 @@ void label(const char* text)
 int main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
-    parse_options(argc, argv);
+    DiskOptions options;
+    if (!parse_disk_options(argc, argv, &options)) usage();
+    const int32_t record_count = options.record_count;
+    const char* results_name = options.results_name;
+    const int16_t program_number = options.program_number;
+    const bool keep_files = options.keep_files;
+    const bool quiet = options.quiet;
     set_work_dir(std::getenv("KVDISK"));
     set_keep_work_files(keep_files);
     if (longest_work_path() > WORK_PATH_BUFFER - 1) {

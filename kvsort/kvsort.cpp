@@ -1,12 +1,12 @@
 // KVSORT: the processor speed test. Fills an array of 16-bit values from the
 // generator seeded with 1, sorts it with the run-time library's qsort, and
 // records the two phases and their total under its program number.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
+#include "kvsort/options.h"
 #include "platform/rng.h"
 #include "platform/runtime.h"
 #include "results/kvtimer.h"
@@ -48,32 +48,12 @@ int descending(const void* a, const void* b)
 int main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
-    const char* file_name = nullptr;
-    int program = -1;
-    int count = 30000;
-    bool quiet = false, reverse = false, mix = false, output = false;
-
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-') {
-            std::printf("Invalid argument '%s'\n", arg);
-            usage();
-        }
-        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case '?': usage();
-        case 'a':
-        case 'b': quiet = true; break;
-        case 'f': file_name = arg + 2; break;
-        case 'm': mix = true; break;
-        case 'n': count = kv::atoi(arg + 2); break;
-        case 'o': output = true; break;
-        case 'p': program = kv::atoi(arg + 2); break;
-        case 'r': reverse = true; break;
-        default:
-            std::printf("Unknown argument '%s'\n", arg);
-            usage();
-        }
-    }
+    SortOptions options;
+    if (!parse_sort_options(argc, argv, &options)) usage();
+    const char* file_name = options.file_name;
+    const int program = options.program;
+    const int count = options.count;
+    const bool quiet = options.quiet, reverse = options.reverse, mix = options.mix, output = options.output;
 
     // A count of 0 still gets a valid (empty) array; a negative one cannot be
     // allocated and is reported as such.

@@ -2,12 +2,12 @@
 // (BIOS teletype, standard output, the graphics library on the full screen
 // and in a small window without wrapping), times each line length and each
 // path, and records the four paths' totals under its program number.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <cstring>
 
+#include "kvtext/options.h"
 #include "kvtext/scroll.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
@@ -55,26 +55,12 @@ int32_t times[SUBTESTS][4];
 int main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
-    int nlines = 200;
-    const char* file_name = nullptr;
-    int program = -1;
-    bool quiet = false;
-
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-') usage();
-        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 'n': nlines = kv::atoi(arg + 2); break;
-        case 'f': file_name = arg + 2; break;
-        case 'p': program = kv::atoi(arg + 2); break;
-        case 'a':
-        case 'b': quiet = true; break;
-        case 'g': break;
-        default: usage();  // -? and every other letter
-        }
-    }
-    // A negative count of lines has no meaning: it is an option error.
-    if (nlines < 0) usage();
+    TextOptions options;
+    if (!parse_text_options(argc, argv, &options)) usage();
+    const int nlines = options.nlines;
+    const char* file_name = options.file_name;
+    const int program = options.program;
+    const bool quiet = options.quiet;
 
     // The screen (and its display) comes up now, not inside the first timing.
     kv::video_changed();

@@ -2,11 +2,11 @@
 // seven overlapping windows and writes lines into each, then goes back
 // through them, writing again before closing each. One time covers the
 // whole sequence; the screen ends as it began.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
+#include "kvwindow/options.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
 #include "results/kvtimer.h"
@@ -69,24 +69,11 @@ void write_lines(int nlines)
 int main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
-    int nlines = 50;
-    const char* file_name = nullptr;
-    int program = -1;
-
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-') usage();
-        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 'n': nlines = kv::atoi(arg + 2); break;
-        case 'f': file_name = arg + 2; break;
-        case 'p': program = kv::atoi(arg + 2); break;
-        case 'a':
-        case 'b': break;
-        default: usage();  // -? and every other letter
-        }
-    }
-    // A negative count of lines has no meaning: it is an option error.
-    if (nlines < 0) usage();
+    WindowOptions options;
+    if (!parse_window_options(argc, argv, &options)) usage();
+    const int nlines = options.nlines;
+    const char* file_name = options.file_name;
+    const int program = options.program;
 
     CursorPos cursor = get_cursor();
     start_timer(0);

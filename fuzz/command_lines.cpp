@@ -1,0 +1,149 @@
+// Every program's command line: any arguments (empty ones, a lone '-', any
+// bytes after the letter, numbers of any size) for kvsort, kvtext,
+// kvwindow, kvdisk, kvdesc and kvstart, whose argument (or the KVGRAPH
+// variable) names a video mode on any adapter. What a parser accepts must
+// be usable as it stands: counts in their ranges, names pointing into the
+// arguments, numbers read as atoi reads them.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kvdesc/options.h"
+#include "kvdisk/disk_database.h"
+#include "kvdisk/options.h"
+#include "kvsort/options.h"
+#include "kvstart/title.h"
+#include "kvtext/options.h"
+#include "kvwindow/options.h"
+#include "platform/graph.h"
+#include "platform/runtime.h"
+#include "support.h"
+
+namespace {
+
+const kv::Adapter ADAPTERS[] = {kv::Adapter::vga, kv::Adapter::vga_mono, kv::Adapter::mcga_mono, kv::Adapter::ega,
+                                kv::Adapter::cga, kv::Adapter::hercules, kv::Adapter::mda};
+
+struct Args {
+    std::vector<std::string> text;
+    std::vector<char*> argv;
+    int argc() const { return static_cast<int>(argv.size()) - 1; }
+    // A name a parser hands back must be a piece of one of the arguments.
+    bool inside(const char* p) const
+    {
+        for (size_t i = 1; i + 1 < argv.size(); ++i)
+            if (p >= argv[i] && p <= argv[i] + std::strlen(argv[i])) return true;
+        return false;
+    }
+};
+
+// The value strtol gives where no overflow can happen: atoi must agree.
+void check_number(const char* text)
+{
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (*p == '+' || *p == '-') ++p;
+    size_t digits = 0;
+    while (p[digits] >= '0' && p[digits] <= '9') ++digits;
+    if (digits <= 9) KVFUZZ_CHECK(kv::atol(text) == std::strtol(text, nullptr, 10), "atoi reads a number wrongly");
+}
+
+struct TitleChoice {
+    kv::Adapter adapter;
+    int source;         // the argument, KVGRAPH, or neither
+    std::string graph;  // KVGRAPH's value
+};
+
+void title_mode(const TitleChoice& choice, kv::MachineState& m, const Args& args)
+{
+    m.adapter = choice.adapter;
+    const short power_on = (m.adapter == kv::Adapter::mda || m.adapter == kv::Adapter::hercules ||
+                            m.adapter == kv::Adapter::vga_mono) ? 7 : 3;
+    KVFUZZ_CHECK(_setvideomode(power_on) != 0);
+    const int source = choice.source;
+    if (source == 1) setenv("KVGRAPH", choice.graph.c_str(), 1);
+    else unsetenv("KVGRAPH");
+
+    videoconfig vc{};
+    const char* arg = source == 0 && args.argc() > 1 ? args.argv[1] : nullptr;
+    int set = set_title_mode(arg, &vc);
+    unsetenv("KVGRAPH");
+    if (set == 1) {
+        videoconfig now{};
+        _getvideoconfig(&now);
+        KVFUZZ_CHECK(now.mode == vc.mode && now.numypixels == vc.numypixels, "the configuration is not the mode's");
+        KVFUZZ_CHECK(vc.mode == m.video_mode.load());
+        if (arg == nullptr && source == 2) KVFUZZ_CHECK(vc.numxpixels >= 640, "no 640-pixel mode for the picture");
+        const std::string name = title_picture_name(vc);
+        KVFUZZ_CHECK(name.size() <= 12 && name.rfind("QR640", 0) == 0);
+    } else if (set == 0) {
+        KVFUZZ_CHECK(m.video_mode.load() == power_on, "a refused mode changed the screen");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    kv::MachineState& m = kvfuzz::machine();
+    kvfuzz::Input in(data, size);
+    const int program = in.pick(6);
+    TitleChoice title{};
+    if (program == 5) {
+        title.adapter = ADAPTERS[in.pick(std::size(ADAPTERS))];
+        title.source = in.pick(3);
+        title.graph = in.text(24);
+    }
+
+    Args args;
+    args.text.push_back("PROGRAM");
+    const size_t count = in.pick(10);
+    for (size_t i = 0; i < count; ++i) args.text.push_back(in.text(64));
+    for (std::string& s : args.text) args.argv.push_back(s.data());
+    args.argv.push_back(nullptr);
+    for (int i = 1; i < args.argc(); ++i)
+        if (args.argv[i][0] != '\0') check_number(args.argv[i] + 1);
+
+    switch (program) {
+    case 0: {
+        SortOptions o;
+        if (parse_sort_options(args.argc(), args.argv.data(), &o) && o.file_name != nullptr)
+            KVFUZZ_CHECK(args.inside(o.file_name));
+        break;
+    }
+    case 1: {
+        TextOptions o;
+        if (parse_text_options(args.argc(), args.argv.data(), &o)) {
+            KVFUZZ_CHECK(o.nlines >= 0);
+            if (o.file_name != nullptr) KVFUZZ_CHECK(args.inside(o.file_name));
+        }
+        break;
+    }
+    case 2: {
+        WindowOptions o;
+        if (parse_window_options(args.argc(), args.argv.data(), &o)) {
+            KVFUZZ_CHECK(o.nlines >= 0);
+            if (o.file_name != nullptr) KVFUZZ_CHECK(args.inside(o.file_name));
+        }
+        break;
+    }
+    case 3: {
+        DiskOptions o;
+        if (parse_disk_options(args.argc(), args.argv.data(), &o)) {
+            KVFUZZ_CHECK(o.record_count <= MAX_RECORDS);
+            if (o.results_name != nullptr) KVFUZZ_CHECK(args.inside(o.results_name));
+        }
+        break;
+    }
+    case 4: {
+        DescOptions o;
+        if (parse_desc_options(args.argc(), args.argv.data(), &o))
+            KVFUZZ_CHECK(o.name != nullptr && o.name[0] != '\0' && args.inside(o.name));
+        break;
+    }
+    case 5: title_mode(title, m, args); break;
+    }
+    return 0;
+}

@@ -1,0 +1,121 @@
+#include "support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/keyboard.h"
+#include "platform/keydecode.h"
+
+namespace kvfuzz {
+namespace {
+
+std::string scratch_path;
+int keyboard_writer = -1;  // held open so that the headless input never ends
+
+void remove_scratch()
+{
+    std::error_code ec;
+    if (!scratch_path.empty()) std::filesystem::remove_all(scratch_path, ec);
+}
+
+}  // namespace
+
+const std::string& scratch()
+{
+    if (scratch_path.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kvfuzz.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) fail(__FILE__, __LINE__, "mkdtemp");
+        scratch_path = pattern;
+        std::atexit(remove_scratch);
+        if (chdir(scratch_path.c_str()) != 0) fail(__FILE__, __LINE__, "chdir to the scratch folder");
+    }
+    return scratch_path;
+}
+
+kv::MachineState& machine()
+{
+    if (kv::MachineState* m = kv::machine_if_attached()) return *m;
+    scratch();
+    setenv("KVDISPLAY", "none", 1);
+    setenv("KVADAPTER", "vga", 1);
+    unsetenv("KVMACHINE");
+    unsetenv("KVCLOCK");
+    unsetenv("KVSNAP");
+    unsetenv("KVGRAPH");
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) fail(__FILE__, __LINE__, "pipe");
+    dup2(in[0], 0);
+    close(in[0]);
+    keyboard_writer = in[1];
+    // The programs' console output is not what is tested; libFuzzer speaks
+    // on the error output.
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    return *kv::machine();
+}
+
+std::string Input::text(size_t max)
+{
+    std::string s;
+    while (p_ < end_ && s.size() < max) {
+        uint8_t b = *p_++;
+        if (b == 0) break;
+        s += static_cast<char>(b);
+    }
+    return s;
+}
+
+std::vector<uint8_t> Input::bytes(size_t n)
+{
+    n = std::min(n, left());
+    std::vector<uint8_t> v(p_, p_ + n);
+    p_ += n;
+    return v;
+}
+
+bool put_key(int code)
+{
+    uint8_t bytes[2];
+    int n = kv::key_to_buffer_bytes(code, bytes);
+    return kv::kb_put(machine(), bytes, static_cast<size_t>(n));
+}
+
+void drain_keys()
+{
+    machine();
+    while (kv::kb_hit()) kv::kb_getch();
+}
+
+void write_file(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (f == nullptr) fail(__FILE__, __LINE__, "fopen for writing", name.c_str());
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        fail(__FILE__, __LINE__, "fwrite", name.c_str());
+    std::fclose(f);
+}
+
+std::vector<uint8_t> read_file(const std::string& name)
+{
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    return bytes;
+}
+
+void fail(const char* file, int line, const char* what, const char* note)
+{
+    std::fprintf(stderr, "\n%s:%d: check failed: %s%s%s\n", file, line, what, note ? ": " : "", note ? note : "");
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace kvfuzz

@@ -1,0 +1,72 @@
+// What the fuzz targets share: a headless machine of their own, a private
+// scratch folder as the working directory, a reader that takes the
+// target's choices out of the input bytes, keys for the keyboard buffer,
+// and a check that stops the run with a message when an invariant breaks.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+// For a target's own model of the right answer: not instrumented for
+// coverage, which it would only slow down (the code under test is).
+#if defined(__clang__)
+#define KVFUZZ_MODEL __attribute__((no_sanitize("coverage")))
+#else
+#define KVFUZZ_MODEL
+#endif
+
+namespace kvfuzz {
+
+// The machine, created headless on first use with standard input on a pipe
+// that never ends (so a program waiting for a key waits instead of ending
+// the run) and standard output on /dev/null. The working directory is then
+// the scratch folder.
+kv::MachineState& machine();
+
+// A folder of this process's own, removed when it ends; the working
+// directory of every target that uses machine() or scratch().
+const std::string& scratch();
+
+// Takes the input apart: single bytes, small numbers and pieces of text,
+// from the front; what is left at the end is the body.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+    bool empty() const { return p_ == end_; }
+    size_t left() const { return static_cast<size_t>(end_ - p_); }
+    uint8_t byte() { return p_ < end_ ? *p_++ : 0; }
+    // 0 .. n - 1 (n > 0).
+    unsigned pick(unsigned n) { return byte() % n; }
+    // Bytes up to the next 0 byte (taken away too) or the end, at most max.
+    std::string text(size_t max);
+    // Up to n bytes.
+    std::vector<uint8_t> bytes(size_t n);
+    std::vector<uint8_t> rest() { return bytes(left()); }
+
+private:
+    const uint8_t* p_;
+    const uint8_t* end_;
+};
+
+// Puts one key (a character code, or 256 + scan code) into the keyboard
+// buffer; false when the buffer is full.
+bool put_key(int code);
+// Takes every waiting key out of the buffer.
+void drain_keys();
+
+// Writes bytes to a file in the scratch folder, replacing it.
+void write_file(const std::string& name, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> read_file(const std::string& name);
+
+// Ends the run with the message when the condition is false: libFuzzer
+// then keeps the input as a finding.
+#define KVFUZZ_CHECK(cond, ...)                                 \
+    do {                                                        \
+        if (!(cond)) kvfuzz::fail(__FILE__, __LINE__, #cond, ##__VA_ARGS__); \
+    } while (0)
+[[noreturn]] void fail(const char* file, int line, const char* what, const char* note = nullptr);
+
+}  // namespace kvfuzz

@@ -1,0 +1,27 @@
+#include "kvdesc/options.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "platform/runtime.h"
+
+bool parse_desc_options(int argc, char** argv, DescOptions* options)
+{
+    DescOptions& o = *options;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') return false;
+        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
+        case 'f': o.name = arg[2] != '\0' ? arg + 2 : nullptr; break;
+        case 'p': o.program = kv::atoi(arg + 2); break;
+        case 'a':
+        case 'b':
+        case 's': break;
+        case '?': return false;
+        default:
+            std::printf("Invalid argument '%s'\n", arg);
+            return false;
+        }
+    }
+    return o.name != nullptr;
+}

@@ -1,0 +1,33 @@
+#include "kvsort/options.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "platform/runtime.h"
+
+bool parse_sort_options(int argc, char** argv, SortOptions* options)
+{
+    SortOptions& o = *options;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') {
+            std::printf("Invalid argument '%s'\n", arg);
+            return false;
+        }
+        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
+        case '?': return false;
+        case 'a':
+        case 'b': o.quiet = true; break;
+        case 'f': o.file_name = arg + 2; break;
+        case 'm': o.mix = true; break;
+        case 'n': o.count = kv::atoi(arg + 2); break;
+        case 'o': o.output = true; break;
+        case 'p': o.program = kv::atoi(arg + 2); break;
+        case 'r': o.reverse = true; break;
+        default:
+            std::printf("Unknown argument '%s'\n", arg);
+            return false;
+        }
+    }
+    return true;
+}

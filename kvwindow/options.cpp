@@ -1,0 +1,24 @@
+#include "kvwindow/options.h"
+
+#include <cctype>
+
+#include "platform/runtime.h"
+
+bool parse_window_options(int argc, char** argv, WindowOptions* options)
+{
+    WindowOptions& o = *options;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') return false;
+        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
+        case 'n': o.nlines = kv::atoi(arg + 2); break;
+        case 'f': o.file_name = arg + 2; break;
+        case 'p': o.program = kv::atoi(arg + 2); break;
+        case 'a':
+        case 'b': break;
+        default: return false;  // -? and every other letter
+        }
+    }
+    // A negative count of lines has no meaning: it is an option error.
+    return o.nlines >= 0;
+}
