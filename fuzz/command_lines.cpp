@@ -1,7 +1,7 @@
 // Every program's command line: any arguments (empty ones, a lone '-', any
 // bytes after the letter, numbers of any size) for kvsort, kvtext,
-// kvwindow, kvdisk, kvdesc and kvstart, whose argument (or the KVGRAPH
-// variable) names a video mode on any adapter. What a parser accepts must
+// kvwindow, kvdisk (with any KVDISK), kvdesc, kvanalyz and kvstart, whose
+// argument (or the KVGRAPH variable) names a video mode on any adapter. What a parser accepts must
 // be usable as it stands: counts in their ranges, names pointing into the
 // arguments, numbers read as atoi reads them.
 #include <cctype>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kvanalyz/options.h"
 #include "kvdesc/options.h"
 #include "kvdisk/disk_database.h"
 #include "kvdisk/options.h"
@@ -89,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     kv::MachineState& m = kvfuzz::machine();
     kvfuzz::Input in(data, size);
-    const int program = in.pick(6);
+    const int program = in.pick(7);
     TitleChoice title{};
+    std::string kvdisk;
+    if (program == 3) kvdisk = in.text(80);
     if (program == 5) {
         title.adapter = ADAPTERS[in.pick(std::size(ADAPTERS))];
         title.source = in.pick(3);
@@ -135,6 +138,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             KVFUZZ_CHECK(o.record_count <= MAX_RECORDS);
             if (o.results_name != nullptr) KVFUZZ_CHECK(args.inside(o.results_name));
         }
+        // KVDISK: a folder whose paths fit is used whole, with a separator
+        // unless it ends in one.
+        set_work_dir(kvdisk.c_str());
+        if (longest_work_path() <= WORK_PATH_BUFFER - 1) {
+            const std::string path = work_path(DATA_FILE);
+            const std::string dir = work_dir();
+            KVFUZZ_CHECK(path.size() <= WORK_PATH_BUFFER - 1 && path.rfind(dir, 0) == 0 &&
+                             path.size() - dir.size() - std::strlen(DATA_FILE) <= 1 &&
+                             path.compare(path.size() - std::strlen(DATA_FILE), std::string::npos, DATA_FILE) == 0,
+                         "a work path that is not the folder and the name");
+        }
+        set_work_dir(nullptr);
         break;
     }
     case 4: {
@@ -144,6 +159,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 5: title_mode(title, m, args); break;
+    case 6: {
+        AnalyzOptions o;
+        if (parse_analyz_options(args.argc(), args.argv.data(), &o)) {
+            KVFUZZ_CHECK(o.program < 0 || o.comparison.has_value(), "a table to show without its file");
+            KVFUZZ_CHECK(!o.comparison || !o.comparison->empty());
+            KVFUZZ_CHECK(!o.reference || !o.reference->empty());
+        }
+        break;
+    }
     }
     return 0;
 }

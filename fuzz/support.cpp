@@ -35,6 +35,15 @@ const std::string& scratch()
     return scratch_path;
 }
 
+void clear_scratch()
+{
+    const std::string& dir = scratch();
+    std::error_code ec;
+    if (std::filesystem::current_path(ec) != std::filesystem::path(dir))
+        fail(__FILE__, __LINE__, "the working directory is not the scratch folder");
+    for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e.path(), ec);
+}
+
 kv::MachineState& machine()
 {
     if (kv::MachineState* m = kv::machine_if_attached()) return *m;

@@ -30,6 +30,10 @@ kv::MachineState& machine();
 // directory of every target that uses machine() or scratch().
 const std::string& scratch();
 
+// Empties the scratch folder (and checks that it is still the working
+// directory, so that nothing else is ever touched).
+void clear_scratch();
+
 // Takes the input apart: single bytes, small numbers and pieces of text,
 // from the front; what is left at the end is the body.
 class Input {

@@ -2,11 +2,11 @@
 // shows that program's times beside a reference machine's and ends; without
 // one it offers the analyzer menu, in which two machines are chosen and
 // compared as tables, as a chart or on the printer.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
 #include "kvanalyz/analyzer_menu.h"
+#include "kvanalyz/options.h"
 #include "kvanalyz/tables.h"
 #include "platform/runtime.h"
 
@@ -22,42 +22,21 @@ namespace {
     std::exit(1);
 }
 
-// "-f" or "-s" with nothing after the letter leaves no machine.
-std::optional<std::string> machine_name(const char* value)
-{
-    if (*value == '\0') return std::nullopt;
-    return std::string(value);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
+    AnalyzOptions options;
+    if (!parse_analyz_options(argc, argv, &options)) usage();
     AnalyzerState state;
-    int program = -1;
+    state.comparison = options.comparison;
+    state.reference = options.reference;
 
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-') usage();
-        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 'p': program = kv::atoi(arg + 2); break;
-        case 'f': state.comparison = machine_name(arg + 2); break;
-        case 's': state.reference = machine_name(arg + 2); break;
-        case 'a':
-        case 'b': break;  // the controller's -A and -B mean nothing here
-        case '?': usage();
-        default:
-            std::printf("Invalid argument '%s'\n", arg);
-            usage();
-        }
-    }
-
-    if (program >= 0) {
-        if (!state.comparison) usage();
+    if (options.program >= 0) {
         // Without -s the reference column is simply empty.
-        show_results(state.reference ? state.reference->c_str() : nullptr, state.comparison->c_str(), program, -1,
-                     "Press ESC to exit");
+        show_results(state.reference ? state.reference->c_str() : nullptr, state.comparison->c_str(),
+                     options.program, -1, "Press ESC to exit");
         return 0;
     }
     set_preview_hooks();

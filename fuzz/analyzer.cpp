@@ -1,0 +1,97 @@
+// The analyzer over any two results files (short, foreign, full of control
+// bytes, unterminated labels, huge or negative times), driven through its
+// menu by any keys: the machine list with its preview, both tables, the
+// summary and the details, the chart in whatever mode KVGRAPH names, and
+// the printed report to a file. The analyzer only reads: the files must be
+// as they were, the text screen as it was when the menu ends, and a report
+// must be whole.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kvanalyz/analyzer_menu.h"
+#include "platform/graph.h"
+#include "support.h"
+#include "textui/menus.h"
+#include "textui/textwin.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The keys a user of the menus presses, and a few no menu knows.
+const int KEYS[] = {KEY_ENTER, KEY_ESC, KEY_UP, KEY_DOWN, KEY_TAB, KEY_SHIFT_TAB, KEY_SPACE, KEY_BACKSPACE,
+                    KEY_PGUP, KEY_PGDN, KEY_HOME, KEY_END, KEY_LEFT, 'x', 256 + 0x3B, KEY_F10};
+
+// What the machine names may be: the two files, a file that is not there,
+// nothing, and names in another case or with another extension.
+const char* const NAMES[] = {"REF.TIM", "cmp", "ref", "CMP.XYZ", "nothere", "", "Ref.tim.tim", "IBMAT339"};
+
+// Where the report goes: a file, the same in another case, a folder that
+// does not exist, and the printer device without a spooler to take it.
+const char* const PRINTERS[] = {"report.txt", "REPORT.TXT", "nodir/report.txt", "LPT1"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    kv::MachineState& m = kvfuzz::machine();
+    kvfuzz::Input in(data, size);
+    kvfuzz::clear_scratch();
+    m.adapter = kv::Adapter::vga;
+    KVFUZZ_CHECK(_setvideomode(3) != 0);
+    display_base = 0xB800;
+
+    // KVGRAPH for the chart: unset, or any text.
+    const bool graph = in.pick(2) != 0;
+    const std::string graph_value = in.text(8);
+    if (graph) setenv("KVGRAPH", graph_value.c_str(), 1);
+    else unsetenv("KVGRAPH");
+    setenv("PRINTER", PRINTERS[in.pick(std::size(PRINTERS))], 1);
+    setenv("PATH", kvfuzz::scratch().c_str(), 1);  // no lp to be found
+
+    AnalyzerState state;
+    if (const unsigned r = in.pick(std::size(NAMES) + 1); r < std::size(NAMES)) state.reference = NAMES[r];
+    if (const unsigned c = in.pick(std::size(NAMES) + 1); c < std::size(NAMES)) state.comparison = NAMES[c];
+    state.menu_position = static_cast<int>(in.pick(10)) - 1;
+
+    kvfuzz::drain_keys();
+    const size_t count = in.pick(80);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t b = in.byte();
+        kvfuzz::put_key(KEYS[b % std::size(KEYS)]);
+    }
+    // However deep the keys went, enough Esc to come back out.
+    for (int i = 0; i < 12; ++i) KVFUZZ_CHECK(kvfuzz::put_key(KEY_ESC), "keyboard buffer full");
+
+    // The two machines' files, any length; the rest of the input is the
+    // comparison's.
+    const size_t ref_size = (in.byte() | in.byte() << 8) % 8192;
+    const Bytes ref = in.bytes(ref_size);
+    const Bytes cmp = in.rest();
+    kvfuzz::write_file("REF.tim", ref);
+    if (!cmp.empty()) kvfuzz::write_file("cmp.TIM", cmp);
+
+    const Bytes screen_before(m.text_colour, m.text_colour + 4000);
+    set_preview_hooks();
+    analyzer_menu(state);
+    kvfuzz::drain_keys();
+    unsetenv("KVGRAPH");
+
+    KVFUZZ_CHECK(m.video_mode.load() == 3, "the text mode was not restored");
+    const Bytes screen_after(m.text_colour, m.text_colour + 4000);
+    KVFUZZ_CHECK(screen_before == screen_after, "the menu left something on the screen");
+    KVFUZZ_CHECK(kvfuzz::read_file("REF.tim") == ref, "the reference file changed");
+    if (!cmp.empty()) KVFUZZ_CHECK(kvfuzz::read_file("cmp.TIM") == cmp, "the comparison file changed");
+
+    const Bytes report = kvfuzz::read_file("report.txt");
+    if (!report.empty()) {
+        const char head[] = "Veltrane System Benchmarks, version 1.00";
+        KVFUZZ_CHECK(report.size() > sizeof head && std::memcmp(report.data(), head, sizeof head - 1) == 0,
+                     "a report without its heading");
+        KVFUZZ_CHECK(report.back() == '\f', "a report without its end");
+    }
+    return 0;
+}
