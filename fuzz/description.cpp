@@ -23,6 +23,19 @@ using Bytes = std::vector<uint8_t>;
 const int EXTENDED[] = {KEY_SHIFT_TAB, KEY_F10, KEY_HOME, KEY_UP, KEY_PGUP, KEY_LEFT, KEY_RIGHT, KEY_END,
                         KEY_DOWN, KEY_PGDN, KEY_INS, KEY_DEL, 256 + 0x3B, 256 + 0x03, 256 + 0x84, 256 + 0xFF};
 
+// True when every byte outside the program's eight records is as before
+// (a file that grew has zeros where it had nothing).
+KVFUZZ_MODEL bool only_program_changed(const Bytes& before, const Bytes& after, int program)
+{
+    const size_t size = static_cast<size_t>(RESULT_ITEMS) * RESULT_RECORD_SIZE;
+    const size_t from = program >= 0 && program < 8 ? static_cast<size_t>(program) * size : after.size();
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i >= from && i < from + size) continue;
+        if (after[i] != (i < before.size() ? before[i] : 0)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -30,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kv::MachineState& m = kvfuzz::machine();
     kvfuzz::Input in(data, size);
 
-    _setvideomode(in.pick(4) == 0 ? 7 : 3);  // refused on this adapter: stays as it is
+    // Mode 7 is refused on this adapter and leaves the mode as it is; a
+    // mode is set only when it changes (setting one is slow under coverage).
+    const short mode = in.pick(4) == 0 ? 7 : 3;
+    if (m.video_mode.load() != mode) _setvideomode(mode);
     display_base = 0xB800;
     const int program = static_cast<int>(in.pick(10)) - 1;  // -1 .. 8
     insert_mode = in.pick(2);
@@ -62,21 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Bytes screen_after(page, page + 4000);
     KVFUZZ_CHECK(screen_before == screen_after, "the box left something on the screen");
 
-    // Only the eight records of the program number may differ, and each
-    // written one ends its text inside the record.
+    // Only the eight records of the program number may differ.
     Bytes after = kvfuzz::read_file("desc.tim");
-    Bytes before = file;
-    if (!present) {
-        before = after;  // the new file's defaults: nothing to hold them against
-    }
+    const Bytes before = present ? file : after;  // a new file's defaults: nothing to hold them against
     KVFUZZ_CHECK(after.size() >= before.size());
     KVFUZZ_CHECK(after.size() >= static_cast<size_t>(RESULTS_FILE_SIZE) || present);
-    for (size_t i = 0; i < after.size(); ++i) {
-        const size_t record = i / RESULT_RECORD_SIZE;
-        const bool editable = program >= 0 && program < 8 && record / RESULT_ITEMS == static_cast<size_t>(program);
-        const uint8_t old = i < before.size() ? before[i] : 0;
-        if (!editable) KVFUZZ_CHECK(after[i] == old, "a record outside the program number changed");
-    }
+    KVFUZZ_CHECK(only_program_changed(before, after, program), "a record outside the program number changed");
+
     // A record the editor wrote is a saved description whose text ends
     // inside the record.
     for (int item = 0; program >= 0 && program < 8 && item < 8; ++item) {

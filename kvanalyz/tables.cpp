@@ -102,7 +102,7 @@ namespace {
 // output was meant to go.
 std::string not_accessible(const char* name)
 {
-    constexpr size_t ROOM = 78 - std::strlen("Printer/file  not accessible!\a");
+    constexpr size_t ROOM = 78 - (sizeof "Printer/file  not accessible!\a" - 1);
     std::string shown = name;
     if (shown.size() > ROOM) shown = "..." + shown.substr(shown.size() - (ROOM - 3));
     return "Printer/file " + shown + " not accessible!\a";
