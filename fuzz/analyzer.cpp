@@ -33,6 +33,13 @@ const char* const NAMES[] = {"REF.TIM", "cmp", "ref", "CMP.XYZ", "nothere", "", 
 // does not exist, and the printer device without a spooler to take it.
 const char* const PRINTERS[] = {"report.txt", "REPORT.TXT", "nodir/report.txt", "LPT1"};
 
+// File names stay inside the scratch folder: no separators.
+char name_char(uint8_t b)
+{
+    static const char SAFE[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._- ~";
+    return SAFE[b % (sizeof SAFE - 1)];
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -70,9 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // comparison's.
     const size_t ref_size = (in.byte() | in.byte() << 8) % 8192;
     const Bytes ref = in.bytes(ref_size);
+    // A third results file, its name any length (the machine list shows it).
+    const std::string other = in.text(240);
     const Bytes cmp = in.rest();
     kvfuzz::write_file("REF.tim", ref);
     if (!cmp.empty()) kvfuzz::write_file("cmp.TIM", cmp);
+    if (!other.empty()) {
+        std::string name;
+        for (char c : other) name += name_char(static_cast<uint8_t>(c));
+        kvfuzz::write_file(name + ".tim", ref);
+    }
 
     const Bytes screen_before(m.text_colour, m.text_colour + 4000);
     set_preview_hooks();

@@ -87,7 +87,12 @@ void out_text(const std::string& text)
 void draw_at(int row, int col, const std::string& text)
 {
     _settextposition(static_cast<short>(row), static_cast<short>(col));
+    // A line wider than the screen (a long file name in a list) is cut at
+    // its edge: wrapped onto the next row it would land outside the box's
+    // window and stay there after the box closes.
+    const short wrap = _wrapon(_GWRAPOFF);
     out_text(text);
+    _wrapon(wrap);
 }
 
 // "%-*s": left-justified, padded with blanks to width, never cut.

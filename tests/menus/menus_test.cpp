@@ -412,6 +412,35 @@ TEST_F(Menus, ViewLinesCallsItsHooksAroundTheBoxAndRestoresTheCallersColours)
     EXPECT_EQ(p.col, 1);
 }
 
+// Found by the analyzer fuzz target: a results file whose name is longer
+// than the screen is wide made the machine list wrap its rows onto the
+// next ones, outside the box's window, where they stayed after it closed.
+TEST_F(Menus, LinesWiderThanTheScreenAreCutAtItsEdgeAndLeaveNothingBehind)
+{
+    std::vector<std::string> text = {std::string(200, 'L') + ".TIM", "SHORT.TIM"};
+    Lines lines(text);
+    put_keys({KEY_DOWN, KEY_END, KEY_ENTER});
+    EXPECT_EQ(view_lines(lines.get(), "*.tim", "", 5, 3, 17, 1), 1);
+    EXPECT_TRUE(screen_restored());
+
+    put_keys({KEY_ENTER});
+    EXPECT_EQ(view_lines(lines.get(), "Help", "", 5, 10, 17, 0), 0);
+    EXPECT_TRUE(screen_restored());
+
+    put_keys({KEY_DOWN, KEY_ENTER});
+    EXPECT_EQ(menu_select(lines.get(), "Menu", "Footer", 0), 1);
+    EXPECT_TRUE(screen_restored());
+
+    // The box's rows end at the screen's edge; the row below the frame is
+    // the screen's own.
+    const char* items[] = {text[0].c_str(), nullptr};
+    Window* box = open_box(items, "T", "F", 1, 8, 8, 204);
+    EXPECT_EQ(ch(8, 80), 'L');
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(ch(10, c), before[(9 * 80 + c - 1) * 2]) << c;
+    close_window(box);
+    EXPECT_TRUE(screen_restored());
+}
+
 TEST_F(Menus, EditLineKeySequences)
 {
     struct Case {
