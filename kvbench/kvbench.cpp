@@ -4,6 +4,7 @@
 // them the file names on their command lines. It never opens a results file
 // itself. Every way out closes the whole-screen window it opened first, so
 // the user gets back the screen the suite found.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "platform/dosfile.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
+#include "platform/video.h"
 #include "results/results.h"
 #include "textui/menus.h"
 #include "textui/textwin.h"
@@ -207,6 +209,41 @@ int find_entry(uint16_t flag)
     return found;
 }
 
+// The whole text screen, cursor and video mode before a child starts. A
+// child that a signal ended, or that left another video mode, never put
+// back what it changed: the controller does, so that its menu comes back
+// on a text screen the user can read.
+struct ScreenGuard {
+    int mode = kv::bios_video_mode();
+    uint16_t segment = display_base;
+    std::vector<uint8_t> cells;
+    int row = 0, col = 0;
+
+    ScreenGuard()
+    {
+        if (const uint8_t* video = kv::video_memory(segment)) cells.assign(video, video + 80 * 25 * 2);
+        kv::bios_get_cursor(&row, &col);
+    }
+
+    int spawn(const char* program, const std::string& args, std::string* error)
+    {
+        int result = kv::spawn_wait(program != nullptr ? program : "", args, error);
+        const bool abnormal = result == -1 && error->rfind("Ended by signal", 0) == 0;
+        if (abnormal || kv::bios_video_mode() != mode) restore();
+        return result;
+    }
+
+    void restore()
+    {
+        if (kv::bios_video_mode() != mode) _setvideomode(_DEFAULTMODE);
+        if (uint8_t* video = kv::video_memory(segment); video != nullptr && !cells.empty()) {
+            std::copy(cells.begin(), cells.end(), video);
+            kv::video_changed();
+        }
+        kv::bios_set_cursor(row, col);
+    }
+};
+
 std::string argument_text(const MenuEntry& entry)
 {
     return fill_format(entry.arguments != nullptr ? entry.arguments : "", {results_name, reference_name});
@@ -218,7 +255,7 @@ void run_entry(int index, int analyzer)
     Window* blank = nullptr;
     if ((entry.flags & (MENU_ANALYZER | MENU_OWN_SCREEN)) == 0) blank = open_window(1, 1, 25, 80, 7);
     std::string error;
-    int result = kv::spawn_wait(entry.program != nullptr ? entry.program : "", argument_text(entry) + " -B", &error);
+    int result = ScreenGuard().spawn(entry.program, argument_text(entry) + " -B", &error);
     if (blank != nullptr) close_window(blank);
     if (result == -1) {
         show_cannot_run(error);
@@ -228,7 +265,7 @@ void run_entry(int index, int analyzer)
         std::string args = fill_format("-P%d -F%s -S%s", {std::to_string(index + 1), results_name, reference_name});
         // What the analyzer returns is not examined; but when it cannot be
         // started at all the user is told why no results appear.
-        if (kv::spawn_wait(menu_entries[analyzer].program, args, &error) == -1) show_cannot_run(error);
+        if (ScreenGuard().spawn(menu_entries[analyzer].program, args, &error) == -1) show_cannot_run(error);
     }
 }
 
@@ -239,7 +276,7 @@ void run_all()
         const MenuEntry& entry = menu_entries[i];
         if ((entry.flags & MENU_IN_RUN_ALL) == 0 || entry.program == nullptr) continue;
         std::string error;
-        kv::spawn_wait(entry.program, argument_text(entry) + " -A", &error);
+        ScreenGuard().spawn(entry.program, argument_text(entry) + " -A", &error);
     }
     if (blank != nullptr) close_window(blank);
 }
@@ -382,7 +419,7 @@ int main(int argc, char** argv)
     whole_screen = open_window(1, 1, 25, 80, 7);
 
     std::string error;
-    switch (kv::spawn_wait("kvstart", "", &error)) {
+    switch (ScreenGuard().spawn("kvstart", "", &error)) {
     case 1:
         show_screen_file("kvstart.sct");
         if (read_key() == ESC) leave();
