@@ -1,0 +1,156 @@
+// The suite in a real terminal (tmux): a short session from a shell, and
+// the controller ended by a signal from outside. Afterwards the shell's
+// screen and terminal settings are as they were and the shell answers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace {
+
+class Tmux {
+public:
+    Tmux() : socket_("kvsession_test_" + std::to_string(getpid())) {}
+    ~Tmux() { run("kill-server"); }
+    std::string run(const std::string& args) const
+    {
+        std::string out;
+        if (FILE* p = popen(("tmux -L " + socket_ + " " + args + " 2>/dev/null").c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+            pclose(p);
+        }
+        return out;
+    }
+    std::string screen() const { return run("capture-pane -p -t kvs"); }
+    bool wait_for(const std::string& text, bool present = true, int tenths = 150) const
+    {
+        for (int i = 0; i < tenths; ++i) {
+            if ((screen().find(text) != std::string::npos) == present) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    void keys(const std::string& k) const { run("send-keys -t kvs " + k); }
+    void line(const std::string& text) const { run("send-keys -t kvs -l '" + text + "'"); keys("Enter"); }
+    pid_t shell() const { return static_cast<pid_t>(std::atoi(run("display -p -t kvs '#{pane_pid}'").c_str())); }
+
+private:
+    std::string socket_;
+};
+
+// The program the shell runs in the foreground.
+pid_t foreground_child(pid_t shell)
+{
+    std::ifstream in("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+    pid_t child = 0;
+    in >> child;
+    return child;
+}
+
+// A shell in an 80 x 25 pane, in a scratch folder, its screen cleared.
+class TerminalSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        tmux_.run("new-session -d -s kvs -x 80 -y 25 -c '" + dir_.path() + "' 'env -i PATH=/usr/bin:/bin HOME=" +
+                  dir_.path() + " TERM=tmux-256color PS1=\"$ \" bash --norc --noprofile'");
+        ASSERT_TRUE(tmux_.wait_for("$"));
+        tmux_.line("stty -g > before.stty; clear");
+        ASSERT_TRUE(tmux_.wait_for("stty", false));
+    }
+
+    // Starts kvbench and waits for its menu, past the title.
+    void start_suite()
+    {
+        tmux_.line("KVCLOCK=step:1 KVDISPLAY=terminal KVPIXELS=symbols " + kvtest::bin_dir() + "kvbench");
+        ASSERT_TRUE(wait_child());
+        for (int i = 0; i < 50 && tmux_.screen().find("Benchmark Main Menu") == std::string::npos; ++i) {
+            tmux_.keys("Enter");  // the title waits for a key
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        ASSERT_TRUE(tmux_.wait_for("Benchmark Main Menu")) << tmux_.screen();
+    }
+
+    bool wait_child()
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (foreground_child(tmux_.shell()) > 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // The shell is back and answers with the terminal settings it had; after
+    // a session that closed its screen, the shell's screen holds only what
+    // was typed at it (a program that was ended leaves its text rows below
+    // the prompt, as the suite does by design).
+    void expect_shell_as_before(const std::string& command_shown, bool clean)
+    {
+        for (int i = 0; i < 100 && foreground_child(tmux_.shell()) > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(foreground_child(tmux_.shell()), 0) << tmux_.screen();
+        tmux_.line("stty -g > after.stty; echo al''ive");
+        ASSERT_TRUE(tmux_.wait_for("alive\n$")) << tmux_.screen();
+        std::string screen = tmux_.screen();
+        EXPECT_EQ(kvtest::read_text(dir_.file("after.stty")), kvtest::read_text(dir_.file("before.stty")));
+        if (!clean) return;
+        std::string expected = "$ " + command_shown;
+        EXPECT_EQ(screen.substr(0, expected.size()), expected) << screen;
+        EXPECT_EQ(screen.find("Benchmark"), std::string::npos) << screen;
+    }
+
+    kvtest::TempDir dir_;
+    Tmux tmux_;
+};
+
+TEST_F(TerminalSession, SortItsTableTheAnalyzerAndBack)
+{
+    start_suite();
+    // From "Run all" up to the sort test; its table follows it.
+    tmux_.keys("Up Up Up Enter");
+    ASSERT_TRUE(tmux_.wait_for("% of Ref")) << tmux_.screen();
+    EXPECT_TRUE(tmux_.wait_for("Data Sort")) << tmux_.screen();
+    tmux_.keys("Enter");
+    ASSERT_TRUE(tmux_.wait_for("CPU Speed -- Sort test")) << tmux_.screen();
+    // Down to "Display and compare results": the analyzer's menu, its text
+    // comparison, then out of both.
+    tmux_.keys("Down Down Down Down Enter");
+    ASSERT_TRUE(tmux_.wait_for("Display and compare IBMAT339.TIM and CURRENT.TIM")) << tmux_.screen();
+    tmux_.keys("Up Enter");
+    ASSERT_TRUE(tmux_.wait_for("Total: CPU/Sort")) << tmux_.screen();
+    tmux_.keys("Escape");
+    ASSERT_TRUE(tmux_.wait_for("Return to main menu")) << tmux_.screen();
+    tmux_.keys("Escape");
+    ASSERT_TRUE(tmux_.wait_for("Return to main menu", false)) << tmux_.screen();
+    tmux_.keys("Escape");
+    expect_shell_as_before("KVCLOCK=step:1", true);
+}
+
+class KilledController : public TerminalSession, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KilledController, LeavesTheTerminalAsItWas)
+{
+    start_suite();
+    pid_t suite = foreground_child(tmux_.shell());
+    ASSERT_GT(suite, 0);
+    ASSERT_EQ(kill(suite, GetParam()), 0);
+    expect_shell_as_before("KVCLOCK=step:1", false);
+    // Out of the suite's screen: the shell's own lines are on the screen.
+    EXPECT_NE(tmux_.screen().find("$ stty -g > after.stty; echo alive\nalive\n$"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, KilledController, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
+
+}  // namespace
