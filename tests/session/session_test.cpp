@@ -5,6 +5,7 @@
 // every time known.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,8 +56,14 @@ std::string session_keys()
     return k;
 }
 
-TEST(Session, WholeSessionHeadless)
+// The same session headless and in the window back end under Xvfb (where
+// the window takes the piped keys as well).
+class WholeSession : public testing::TestWithParam<std::string> {};
+
+TEST_P(WholeSession, FromTheTitleToReturnToDos)
 {
+    const bool window = GetParam() == "window";
+    if (window && std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     kvtest::TempDir dir;
     const std::string work = dir.file("work"), snap = dir.file("snap");
     fs::create_directories(work);
@@ -67,8 +74,10 @@ TEST(Session, WholeSessionHeadless)
     o.input = session_keys();
     o.env = {{"KVCLOCK", "step:1"}, {"KVSNAP", snap}, {"PRINTER", "report.txt"}, {"KVADAPTER", "vga"},
              {"KVGRAPH", kvtest::UNSET}, {"KVDISK", kvtest::UNSET}};
-    o.timeout_seconds = 60;
-    auto r = kvtest::run_program("kvbench", {}, o);
+    o.timeout_seconds = 120;
+    o.env.emplace_back("KVDISPLAY", GetParam());
+    auto r = window ? kvtest::run_program("/usr/bin/xvfb-run", {"-a", kvtest::bin_dir() + "kvbench"}, o)
+                    : kvtest::run_program("kvbench", {}, o);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
@@ -149,3 +158,6 @@ TEST(Session, WholeSessionHeadless)
 }
 
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Display, WholeSession, testing::Values("none", "window"),
+                         [](const testing::TestParamInfo<std::string>& p) { return p.param; });
