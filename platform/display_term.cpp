@@ -89,8 +89,47 @@ private:
     std::unique_ptr<Picture> picture_;
 };
 
+// A crash cannot run the orderly way out (curses is not safe in a signal
+// handler), but it must not leave the user in a silent, raw terminal: the
+// terminal's settings from before the start are put back with
+// async-signal-safe calls and the alternate screen is left, then the
+// signal takes its normal course. Handlers of others (the sanitizers) are
+// left alone.
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+termios crash_termios{};
+int crash_fd = -1;
+
+void on_crash(int sig)
+{
+    static const char leave[] = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
+    if (crash_fd >= 0) {
+        tcsetattr(crash_fd, TCSANOW, &crash_termios);
+        ssize_t ignored = write(crash_fd, leave, sizeof leave - 1);
+        (void)ignored;
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void guard_against_crashes(int fd)
+{
+    if (tcgetattr(fd, &crash_termios) != 0) return;
+    crash_fd = fd;
+    for (int sig : CRASH_SIGNALS) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO) != 0)
+            continue;
+        struct sigaction sa {};
+        sa.sa_handler = on_crash;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
 bool Terminal::open()
 {
+    guard_against_crashes(ctx_.out_fd);
     int out_copy = fcntl(ctx_.out_fd, F_DUPFD_CLOEXEC, 3);
     out_ = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
     // Curses never reads its input (we read the terminal ourselves), but

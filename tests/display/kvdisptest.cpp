@@ -196,6 +196,8 @@ int main(int argc, char** argv)
             log_path = rest;
         } else if (verb == "sleep") {
             usleep(static_cast<useconds_t>(std::atoi(rest.c_str())) * 1000);
+        } else if (verb == "crash") {
+            std::abort();
         } else if (verb == "exit") {
             std::exit(std::atoi(rest.c_str()));
         } else if (verb == "raise") {

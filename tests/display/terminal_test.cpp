@@ -182,6 +182,18 @@ TEST_F(Terminal, CtrlCRestoresTheTerminal)
     EXPECT_TRUE(t.wait_for("isig icanon echo"));  // the shell's line mode is back
 }
 
+TEST_F(Terminal, ACrashStillGivesTheShellItsTerminalBack)
+{
+    Tmux t(80, 25);
+    ASSERT_TRUE(t.wait_for("$"));
+    t.line("ulimit -c 0; " + program() + " text:3:0:07:Crashing sleep:300 crash");
+    ASSERT_TRUE(t.wait_alternate(true));
+    EXPECT_TRUE(t.wait_alternate(false));
+    t.line("echo rc=$?; stty -a | tr ' ' '\\n' | grep -x -e -icanon -e icanon -e -echo -e echo -e isig | tr '\\n' ' '");
+    ASSERT_TRUE(t.wait_for("rc=134"));
+    EXPECT_TRUE(t.wait_for("isig icanon echo"));  // the shell's line mode is back
+}
+
 TEST_F(Terminal, ATooSmallTerminalShowsANoticeUntilEnlarged)
 {
     Tmux t(60, 20);
