@@ -1,19 +1,29 @@
 // Every program's command line: any arguments (empty ones, a lone '-', any
-// bytes after the letter, numbers of any size) for kvsort, kvtext,
-// kvwindow, kvdisk (with any KVDISK), kvdesc, kvanalyz and kvstart, whose
-// argument (or the KVGRAPH variable) names a video mode on any adapter. What a parser accepts must
+// bytes after the letter, numbers of any size) for kvbench, kvsort, kvtext,
+// kvwindow, kvgraph, kvfloat, kvdisk (with any KVDISK), kvdesc, kvanalyz
+// and kvstart, whose argument (or the KVGRAPH variable) names a video mode
+// on any adapter. kvgraph's counts are drawn, within reason, and kvfloat's
+// transform is run. What a parser accepts must
 // be usable as it stands: counts in their ranges, names pointing into the
 // arguments, numbers read as atoi reads them.
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "graphics/graphics.h"
 #include "kvanalyz/options.h"
+#include "kvbench/inputs.h"
 #include "kvdesc/options.h"
 #include "kvdisk/disk_database.h"
 #include "kvdisk/options.h"
+#include "kvfloat/fft.h"
+#include "kvfloat/options.h"
+#include "kvfloat/waveform.h"
+#include "kvgraph/drawing.h"
+#include "kvgraph/options.h"
 #include "kvsort/options.h"
 #include "kvstart/title.h"
 #include "kvtext/options.h"
@@ -26,6 +36,8 @@ namespace {
 
 const kv::Adapter ADAPTERS[] = {kv::Adapter::vga, kv::Adapter::vga_mono, kv::Adapter::mcga_mono, kv::Adapter::ega,
                                 kv::Adapter::cga, kv::Adapter::hercules, kv::Adapter::mda};
+
+const short GRAPH_MODES[] = {4, 5, 6, 13, 14, 16, 17, 18, 3};
 
 struct Args {
     std::vector<std::string> text;
@@ -84,16 +96,49 @@ void title_mode(const TitleChoice& choice, kv::MachineState& m, const Args& args
     }
 }
 
+KVFUZZ_MODEL bool nothing_outside(const uint8_t* fb, int width, int height)
+{
+    for (int y = 0; y < kv::FB_HEIGHT; ++y)
+        for (int x = y < height ? width : 0; x < kv::FB_WIDTH; ++x)
+            if (fb[y * kv::FB_WIDTH + x] != 0) return false;
+    return true;
+}
+
+// The graphs a command line asks for, on a graphics screen: nothing may
+// land outside it.
+void draw_graphs(int16_t xcount, int16_t ycount, short mode, kv::MachineState& m)
+{
+    m.adapter = kv::Adapter::vga;
+    setenv("KVGRAPH", std::to_string(mode).c_str(), 1);
+    videoconfig vc{};
+    const int16_t set = init_graphics(&vc);
+    unsetenv("KVGRAPH");
+    KVFUZZ_CHECK(set == 1);
+    if (vc.numxpixels > 0) {
+        general_graphs(xcount, ycount, vc.numxpixels, vc.numypixels);
+        KVFUZZ_CHECK(nothing_outside(m.framebuffer, vc.numxpixels, vc.numypixels), "a graph drawn off the screen");
+    }
+    _setvideomode(3);
+}
+
+KVFUZZ_MODEL bool all_finite(const std::vector<Sample>& x)
+{
+    for (const Sample& s : x)
+        if (!std::isfinite(s.re) || !std::isfinite(s.im)) return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     kv::MachineState& m = kvfuzz::machine();
     kvfuzz::Input in(data, size);
-    const int program = in.pick(7);
+    const int program = in.pick(10);
     TitleChoice title{};
     std::string kvdisk;
     if (program == 3) kvdisk = in.text(80);
+    const short graph_mode = program == 7 ? GRAPH_MODES[in.pick(std::size(GRAPH_MODES))] : 0;
     if (program == 5) {
         title.adapter = ADAPTERS[in.pick(std::size(ADAPTERS))];
         title.source = in.pick(3);
@@ -159,6 +204,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 5: title_mode(title, m, args); break;
+    case 7: {
+        GraphOptions o;
+        if (parse_graph_options(args.argc(), args.argv.data(), &o)) {
+            KVFUZZ_CHECK(o.xcount >= 1 && o.xcount <= INT16_MAX && o.ycount >= 1 && o.ycount <= INT16_MAX);
+            if (o.file_name != nullptr) KVFUZZ_CHECK(args.inside(o.file_name));
+            // Beyond a few hundred graphs the run only takes longer.
+            if (o.xcount * o.ycount <= 400)
+                draw_graphs(static_cast<int16_t>(o.xcount), static_cast<int16_t>(o.ycount), graph_mode, m);
+        }
+        break;
+    }
+    case 8: {
+        FloatOptions o;
+        if (parse_float_options(args.argc(), args.argv.data(), &o)) {
+            KVFUZZ_CHECK(o.nbits >= 0 && o.nbits <= MAX_NBITS);
+            if (o.file_name != nullptr) KVFUZZ_CHECK(args.inside(o.file_name));
+            const auto n = static_cast<uint16_t>(1u << o.nbits);
+            std::vector<Sample> x(static_cast<size_t>(n) + 1);
+            generate_data(x.data(), n, o.set, o.random_factor);
+            fft(x.data(), n, static_cast<int16_t>(o.nbits));
+            fft(x.data(), n, static_cast<int16_t>(o.nbits));
+            KVFUZZ_CHECK(all_finite(x), "the transform of the chosen waveform is not finite");
+        }
+        break;
+    }
+    case 9: {
+        std::vector<std::string> names;
+        if (parse_bench_args(args.argc(), args.argv.data(), &names)) {
+            KVFUZZ_CHECK(names.size() <= 2);
+            // What the children's command lines and the results module take.
+            for (const std::string& name : names) {
+                KVFUZZ_CHECK(!name.empty() && name.size() <= 31 && name.substr(0, name.find('.')).size() <= 27);
+                for (char c : name) KVFUZZ_CHECK(static_cast<unsigned char>(c) > ' ' && c != 0x7F, "a blank in a name");
+            }
+        }
+        break;
+    }
     case 6: {
         AnalyzOptions o;
         if (parse_analyz_options(args.argc(), args.argv.data(), &o)) {

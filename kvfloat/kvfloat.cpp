@@ -3,7 +3,6 @@
 // (mirrored and scaled), and, when a graphics mode is available, plots the
 // data, the spectrum with the high harmonics removed, and the rebuilt
 // waveform over the original.
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "graphics/graphics.h"
 #include "kvfloat/fft.h"
+#include "kvfloat/options.h"
 #include "kvfloat/waveform.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -20,9 +20,6 @@
 #include "results/results.h"
 
 namespace {
-
-// Beyond 2^11 points the original array no longer fitted its 16-bit size.
-constexpr int MAX_NBITS = 11;
 
 ResultRecord records[] = {
     make_record(0, "Total: Floating Point"),
@@ -99,34 +96,15 @@ void spectrum_bar(int i, double m, bool kept, void* context)
 int main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
-    int nbits = MAX_NBITS;
-    DataSet set = DataSet::square;
-    bool random_factor = true, filter = true, automatic = false, no_table = false, graphics = true;
-    const char* file_name = nullptr;
-    int program = -1;
-
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-') usage();
-        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 'n': nbits = kv::atoi(arg + 2); break;
-        case 'q': set = DataSet::square; break;
-        case 't': set = DataSet::triangle; break;
-        case 's': set = DataSet::sine; break;
-        case 'm': set = DataSet::mixture; break;
-        case 'r': random_factor = !random_factor; break;
-        case 'h': filter = !filter; break;
-        case 'g': graphics = false; break;
-        case 'a': automatic = true; break;
-        case 'b': no_table = true; break;
-        case 'f': file_name = arg + 2; break;
-        case 'p': program = kv::atoi(arg + 2); break;
-        default: usage();  // -? and every other letter
-        }
-    }
-    // The point count is a 16-bit quantity and the array's size was one
-    // too: larger or negative bit counts are option errors.
-    if (nbits < 0 || nbits > MAX_NBITS) usage();
+    FloatOptions options;
+    if (!parse_float_options(argc, argv, &options)) usage();
+    const int nbits = options.nbits;
+    const DataSet set = options.set;
+    const bool random_factor = options.random_factor, filter = options.filter, automatic = options.automatic,
+               no_table = options.no_table;
+    bool graphics = options.graphics;
+    const char* file_name = options.file_name;
+    const int program = options.program;
     const uint16_t n = static_cast<uint16_t>(1u << nbits);
 
     // The spare element n is the slot the filter clears together with 0.

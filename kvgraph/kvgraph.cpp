@@ -3,7 +3,6 @@
 // and connected lines, all from the generator seeded with 1, and a screen
 // of small business graphs. Each random test's label carries the pixels it
 // covered, worked out outside the timed interval.
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "graphics/graphics.h"
 #include "kvgraph/drawing.h"
+#include "kvgraph/options.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
@@ -74,26 +74,12 @@ void clear_screen_with(short colour, short x, short y)
 int main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
-    int32_t xcount = 5, ycount = 3;
-    bool automatic = false, no_table = false;
-    const char* file_name = nullptr;
-    int program = -1;
-
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] != '-') usage();
-        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 'x': xcount = kv::atol(arg + 2); break;
-        case 'y': ycount = kv::atol(arg + 2); break;
-        case 'a': automatic = true; break;
-        case 'b': no_table = true; break;
-        case 'f': file_name = arg + 2; break;
-        case 'p': program = kv::atoi(arg + 2); break;
-        default: usage();  // -? and every other letter
-        }
-    }
-    // At least one graph a row and one row; the counts are 16-bit.
-    if (xcount < 1 || xcount > INT16_MAX || ycount < 1 || ycount > INT16_MAX) usage();
+    GraphOptions options;
+    if (!parse_graph_options(argc, argv, &options)) usage();
+    const int32_t xcount = options.xcount, ycount = options.ycount;
+    const bool automatic = options.automatic, no_table = options.no_table;
+    const char* file_name = options.file_name;
+    const int program = options.program;
 
     videoconfig vc{};
     if (init_graphics(&vc) == 0) {
