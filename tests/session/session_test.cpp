@@ -26,35 +26,6 @@ const std::vector<std::string> MENU_ITEMS = {
     "Save data file",               "Return to DOS",                        "About these benchmarks",
 };
 
-// The keys of the whole session, each step with what it answers.
-std::string session_keys()
-{
-    std::string k;
-    k += ENTER;                                  // the title picture
-    k += times(6, TAB) + ENTER + ENTER;          // from "Run all": kvtext, then its table
-    k += TAB + ENTER + ENTER;                    // kvwindow
-    k += TAB + ENTER + " " + ENTER;              // kvgraph waits for a key at its end
-    k += TAB + ENTER + ENTER;                    // kvsort
-    k += TAB + ENTER + " " + ENTER;              // kvfloat waits too
-    k += TAB + ENTER + ENTER;                    // kvdisk
-    k += TAB + ENTER;                            // "Run all above tests": no key asked
-    k += ENTER;                                  // the analyzer, its bar on the chart
-    k += times(5, UP) + ENTER + DOWN + ENTER;    // reference: IBMAT339.TIM from the list
-    k += DOWN + ENTER + " ";                     // its display: no times, a message
-    k += DOWN + ENTER + ENTER;                   // comparison: CURRENT.TIM, first in the list
-    k += DOWN + ENTER + ENTER + ESC + ESC;       // its display, a detail, back, leave
-    k += DOWN + ENTER + ESC;                     // the text comparison
-    k += DOWN + ENTER + " ";                     // the chart
-    k += DOWN + ENTER;                           // the printed report
-    k += DOWN + ENTER;                           // back to the main menu
-    k += TAB + ENTER + "Fast box" + F10;         // describe this machine, saved
-    k += UP + ENTER + times(3, UP) + ENTER;      // the analyzer's machine list and preview
-    k += ESC + ESC;                              // out of the list, out of the analyzer
-    k += TAB + TAB + ENTER + "MODEL80" + ENTER;  // save data file
-    k += TAB + TAB + ENTER + PGDN + ESC;         // about these benchmarks
-    k += SHIFT_TAB + ENTER;                      // return to DOS
-    return k;
-}
 
 // The same session headless and in the window back end under Xvfb (where
 // the window takes the piped keys as well).

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "session_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -135,6 +136,37 @@ TEST_F(TerminalSession, SortItsTableTheAnalyzerAndBack)
     ASSERT_TRUE(tmux_.wait_for("Return to main menu", false)) << tmux_.screen();
     tmux_.keys("Escape");
     expect_shell_as_before("KVCLOCK=step:1", true);
+}
+
+TEST_F(TerminalSession, TheWholeSessionTypedAhead)
+{
+    // The headless session's keys, typed ahead into the terminal once the
+    // suite has its screen (before that the shell's terminal would echo them).
+    tmux_.line("KVCLOCK=step:1 KVDISPLAY=terminal KVPIXELS=symbols PRINTER=report.txt " + kvtest::bin_dir() +
+               "kvbench");
+    ASSERT_TRUE(wait_child());
+    ASSERT_TRUE(tmux_.wait_for("$ KVCLOCK", false)) << tmux_.screen();
+    std::string keys_file = dir_.file("keys.bin");
+    std::string keys = sessiontest::session_keys();
+    kvtest::write_file(keys_file, std::vector<uint8_t>(keys.begin(), keys.end()));
+    tmux_.run("load-buffer " + keys_file);
+    tmux_.run("paste-buffer -t kvs");
+    expect_shell_as_before("KVCLOCK=step:1", true);
+
+    // What the session left: the results under the new name with every
+    // benchmark's end record and the description, and the printed report.
+    auto results = kvtest::read_file(dir_.file("MODEL80.tim"));
+    ASSERT_EQ(results.size(), 4096u);
+    EXPECT_EQ(sessiontest::record(results, 0, 0).text, "     System:Fast box");
+    const char* ends[] = {"KVTEXT", "KVWINDOW", nullptr, "KVSORT", "KVFLOAT", "KVDISK"};
+    const int end_items[] = {5, 1, 0, 3, 4, 6};
+    for (int p = 1; p <= 6; ++p) {
+        if (ends[p - 1] == nullptr) continue;  // kvgraph's end record is refused as item 8
+        EXPECT_EQ(sessiontest::record(results, p, end_items[p - 1]).text, ends[p - 1]) << p;
+    }
+    std::string report = kvtest::read_text(dir_.file("report.txt"));
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.back(), '\f');
 }
 
 class KilledController : public TerminalSession, public ::testing::WithParamInterface<int> {};
