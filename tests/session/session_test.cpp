@@ -47,6 +47,9 @@ TEST_P(WholeSession, FromTheTitleToReturnToDos)
              {"KVGRAPH", kvtest::UNSET}, {"KVDISK", kvtest::UNSET}};
     o.timeout_seconds = 120;
     o.env.emplace_back("KVDISPLAY", GetParam());
+    // The system's X and D-Bus libraries keep blocks to the end that a leak
+    // check counts; the suite's own leaks are checked in the headless run.
+    if (window) o.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
     auto r = window ? kvtest::run_program("/usr/bin/xvfb-run", {"-a", kvtest::bin_dir() + "kvbench"}, o)
                     : kvtest::run_program("kvbench", {}, o);
     ASSERT_EQ(r.exit_code, 0) << r.err;
