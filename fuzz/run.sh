@@ -7,10 +7,12 @@
 # (the repository's seeds stay as they are); a finding is written to
 # build-fuzz/findings/ and the script ends with status 1.
 #
-#   fuzz/run.sh [-n RUNS] [-t SECONDS] [TARGET...]
+#   fuzz/run.sh [-n RUNS] [-t SECONDS] [-j WORKERS] [TARGET...]
 #
 #   -n RUNS     executions per target (default 1000000)
 #   -t SECONDS  also stop a target after this long (default: no limit)
+#   -j WORKERS  run each target in this many processes at once, sharing
+#               the runs and the corpus (default 1)
 #   TARGET      names as in fuzz/CMakeLists.txt (default: all of them)
 #
 # A finding is repeated with   build-fuzz/fuzz/fuzz_NAME FILE
@@ -20,14 +22,17 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=$here/build-fuzz
 runs=1000000
 seconds=0
-while getopts "n:t:h" opt; do
+jobs=1
+while getopts "n:t:j:h" opt; do
     case $opt in
     n) runs=$OPTARG ;;
     t) seconds=$OPTARG ;;
-    *) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    j) jobs=$OPTARG ;;
+    *) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "The number of workers must be 1 or more." >&2; exit 2; }
 
 # The same packages as ./kvsuite, with clang and its sanitizer runtimes.
 packages=(build-essential cmake pkg-config libncurses-dev libchafa-dev libsdl2-dev libpng-dev console-data vgabios
@@ -68,28 +73,42 @@ for t in "${targets[@]}"; do
         continue
     fi
     mkdir -p "$out/corpus/$t"
-    log=$out/logs/$t.log
     limit=()
     [ "$seconds" -gt 0 ] && limit=(-max_total_time="$seconds")
+    # The workers share the target's corpus folder, so each finds what the
+    # others kept when it next reads it; together they make the runs.
     start=$(date +%s%N)
-    set +e
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$out/fuzz/fuzz_$t" -runs="$runs" -max_len="${max_len[$t]}" -timeout=10 -rss_limit_mb=4096 \
-        -print_final_stats=1 -artifact_prefix="$out/findings/$t-" "${limit[@]}" \
-        "$out/corpus/$t" "$here/fuzz/corpus/$t" >"$log" 2>&1
-    rc=$?
-    set -e
+    pids=()
+    logs=()
+    for ((w = 0; w < jobs; w++)); do
+        share=$((runs / jobs + (w < runs % jobs ? 1 : 0)))
+        log=$out/logs/$t.log
+        [ "$jobs" -gt 1 ] && log=$out/logs/$t-$w.log
+        logs+=("$log")
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            "$out/fuzz/fuzz_$t" -runs="$share" -max_len="${max_len[$t]}" -timeout=10 -rss_limit_mb=4096 \
+            -print_final_stats=1 -artifact_prefix="$out/findings/$t-" "${limit[@]}" \
+            "$out/corpus/$t" "$here/fuzz/corpus/$t" >"$log" 2>&1 &
+        pids+=($!)
+    done
+    failed=0
+    for pid in "${pids[@]}"; do
+        wait "$pid" || failed=1
+    done
     end=$(date +%s%N)
-    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    execs=${execs:-0}
+    execs=0
+    for log in "${logs[@]}"; do
+        n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+        execs=$((execs + ${n:-0}))
+    done
     secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
-    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-    if [ $rc -eq 0 ]; then
+    rate=$(awk -v n="$execs" -v a="$start" -v b="$end" 'BEGIN { printf "%d", b > a ? n / ((b - a) / 1e9) : 0 }')
+    if [ $failed -eq 0 ]; then
         result="no finding"
     else
-        result="FINDING (see $log and $out/findings/)"
+        result="FINDING (see ${logs[*]} and $out/findings/)"
         status=1
     fi
-    printf '%-16s %12s %9s %10s  %s\n' "$t" "$execs" "$secs" "${rate:-?}" "$result"
+    printf '%-16s %12s %9s %10s  %s\n' "$t" "$execs" "$secs" "$rate" "$result"
 done
 exit $status
