@@ -102,7 +102,7 @@ for t in "${targets[@]}"; do
         execs=$((execs + ${n:-0}))
     done
     secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
-    rate=$(awk -v n="$execs" -v a="$start" -v b="$end" 'BEGIN { printf "%d", b > a ? n / ((b - a) / 1e9) : 0 }')
+    rate=$(awk -v n="$execs" -v a="$start" -v b="$end" 'BEGIN { printf "%d", (b > a) ? n / ((b - a) / 1e9) : 0 }')
     if [ $failed -eq 0 ]; then
         result="no finding"
     else
