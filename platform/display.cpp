@@ -216,6 +216,12 @@ bool start_thread(Display& d, Kind kind)
 
 bool stop_requested() { return stop_flag.load(); }
 
+ScreenState screen_state(const MachineState& m)
+{
+    return {m.change.load(std::memory_order_acquire), m.video_mode.load(), m.cursor_row.load(), m.cursor_col.load(),
+            m.cursor_hidden.load()};
+}
+
 int read_wake(int fd)
 {
     uint8_t byte = 0;

@@ -74,6 +74,15 @@ void ring_push(MachineState& m, int code, bool wait);
 // True once a stop or an ending signal has been asked for.
 bool stop_requested();
 
+// What decides whether a back end must draw the screen again: the
+// machine's count of changes, its mode and its cursor.
+struct ScreenState {
+    uint32_t change = 0;
+    int mode = -1, row = -1, col = -1, hidden = -1;
+    bool operator==(const ScreenState&) const = default;
+};
+ScreenState screen_state(const MachineState& m);
+
 // The rows a program left on its text screen that are not blank, as plain
 // UTF-8 text, trailing blanks cut, one line each. Empty in graphics modes or
 // when the screen is blank.

@@ -82,8 +82,7 @@ private:
     bool graphics_ = false;
     bool kitty_shown_ = false;
     int cursor_state_ = -1;  // curs_set value last given
-    uint32_t last_change_ = 0;
-    int last_mode_ = -1, last_row_ = -1, last_col_ = -1, last_hidden_ = -1;
+    ScreenState shown_;  // what the last frame drew
     Clock::time_point next_frame_{};
     PixelMode pixel_mode_ = PixelMode::symbols;
     std::unique_ptr<Picture> picture_;
@@ -392,19 +391,11 @@ void Terminal::draw_graphics()
 void Terminal::scan_out(Clock::time_point now)
 {
     if (now < next_frame_) return;
-    uint32_t change = m_.change.load(std::memory_order_acquire);
-    int mode = m_.video_mode.load();
-    int row = m_.cursor_row.load(), col = m_.cursor_col.load(), hidden = m_.cursor_hidden.load();
-    if (!force_ && change == last_change_ && mode == last_mode_ && row == last_row_ && col == last_col_ &&
-        hidden == last_hidden_)
-        return;
+    const ScreenState state = screen_state(m_);
+    if (!force_ && state == shown_) return;
     force_ = false;
-    last_change_ = change;
-    last_mode_ = mode;
-    last_row_ = row;
-    last_col_ = col;
-    last_hidden_ = hidden;
-    const ModeInfo* info = mode_info(mode);
+    shown_ = state;
+    const ModeInfo* info = mode_info(state.mode);
     if (info == nullptr) info = mode_info(3);
     if (info->graphics) {
         draw_graphics();

@@ -106,8 +106,7 @@ private:
     bool force_ = true;
     bool blink_on_ = true;
     Uint32 next_frame_ = 0, next_blink_ = 0;
-    uint32_t last_change_ = 0;
-    int last_mode_ = -1, last_row_ = -1, last_col_ = -1, last_hidden_ = -1;
+    ScreenState shown_;  // what the last frame drew
     bool last_blink_ = true;
 };
 
@@ -195,20 +194,12 @@ void Window::scan_out()
         blink_on_ = !blink_on_;
         next_blink_ = now + BLINK_MS;
     }
-    uint32_t change = m_.change.load(std::memory_order_acquire);
-    int mode = m_.video_mode.load();
-    int row = m_.cursor_row.load(), col = m_.cursor_col.load(), hidden = m_.cursor_hidden.load();
-    const ModeInfo* info = mode_info(mode);
-    bool blink_matters = info != nullptr && !info->graphics && hidden == 0;
-    if (!force_ && change == last_change_ && mode == last_mode_ && row == last_row_ && col == last_col_ &&
-        hidden == last_hidden_ && (!blink_matters || blink_on_ == last_blink_))
-        return;
+    const ScreenState state = screen_state(m_);
+    const ModeInfo* info = mode_info(state.mode);
+    bool blink_matters = info != nullptr && !info->graphics && state.hidden == 0;
+    if (!force_ && state == shown_ && (!blink_matters || blink_on_ == last_blink_)) return;
     force_ = false;
-    last_change_ = change;
-    last_mode_ = mode;
-    last_row_ = row;
-    last_col_ = col;
-    last_hidden_ = hidden;
+    shown_ = state;
     last_blink_ = blink_on_;
     next_frame_ = now + FRAME_MS;
 
