@@ -771,71 +771,34 @@ TEST(KvbenchSuite, TheSortTestInAnEmptyFolder)
 
 // In a real terminal (tmux): the title, the menu, the sort test and its
 // table, back to the menu, out; the shell's screen is back as it was.
-namespace tmux {
-
-std::string run(const std::string& socket, const std::string& args)
-{
-    std::string cmd = "tmux -L " + socket + " " + args + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string screen(const std::string& socket) { return run(socket, "capture-pane -p -t kvbench"); }
-
-// The first of the texts that shows within the time, or "".
-std::string wait_for(const std::string& socket, const std::vector<std::string>& texts, int tenths)
-{
-    for (int i = 0; i < tenths; ++i) {
-        std::string now = screen(socket);
-        for (const auto& t : texts)
-            if (now.find(t) != std::string::npos) return t;
-        usleep(100 * 1000);
-    }
-    return "";
-}
-
-}  // namespace tmux
-
 TEST(KvbenchTerminal, SortTestFromTheMenuAndBackToTheShell)
 {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!kvtest::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
     const std::string program = kvtest::bin_dir() + "kvbench";
     // The terminal back end draws with ncursesw: without it nothing would show.
     if (std::system(("ldd '" + program + "' | grep -q ncurses").c_str()) != 0)
         GTEST_SKIP() << "the terminal display is not built in yet";
     TempDir dir;
-    const std::string socket = "kvbench_test_" + std::to_string(getpid());
+    kvtest::Tmux tmux("kvbench");
     const std::string shell = "cd '" + dir.path() + "' && clear && echo the shell before the suite && KVDISPLAY=terminal '" +
                               program + "'; echo $? > done; sleep 60";
-    tmux::run(socket, "new-session -d -s kvbench -x 80 -y 25 \"" + shell + "\"");
-    auto fail = [&](const std::string& what) {
-        std::string s = tmux::screen(socket);
-        tmux::run(socket, "kill-server");
-        FAIL() << what << ":\n" << s;
-    };
+    tmux.start(shell);
     // The title picture waits for a key (a terminal without pictures shows
     // it in block symbols); Enter goes on to the menu.
     usleep(1000 * 1000);
-    tmux::run(socket, "send-keys -t kvbench Enter");
-    if (tmux::wait_for(socket, {"Benchmark Main Menu"}, 100).empty()) return fail("no menu");
-    tmux::run(socket, "send-keys -t kvbench Up Up Up Enter");
-    std::string shown = tmux::wait_for(socket, {"% of Ref", "couldn't run program."}, 300);
-    if (shown.empty()) return fail("neither the analyzer's table nor the message");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Benchmark Main Menu", true, 100)) << "no menu:\n" << tmux.screen();
+    tmux.keys("Up Up Up Enter");
+    std::string shown = tmux.wait_for_any({"% of Ref", "couldn't run program."}, 300);
+    ASSERT_FALSE(shown.empty()) << "neither the analyzer's table nor the message:\n" << tmux.screen();
     EXPECT_EQ(shown == "% of Ref", kvtest::file_exists(kvtest::bin_dir() + "kvanalyz"));
-    tmux::run(socket, "send-keys -t kvbench Escape");
+    tmux.keys("Escape");
     usleep(300 * 1000);
-    if (tmux::wait_for(socket, {"CPU Speed -- Sort test"}, 50).empty()) return fail("the menu did not come back");
-    EXPECT_TRUE(tmux::wait_for(socket, {"% of Ref", "couldn't run program."}, 1).empty()) << tmux::screen(socket);
-    tmux::run(socket, "send-keys -t kvbench Escape");
+    ASSERT_TRUE(tmux.wait_for("CPU Speed -- Sort test", true, 50)) << "the menu did not come back:\n" << tmux.screen();
+    EXPECT_TRUE(tmux.wait_for_any({"% of Ref", "couldn't run program."}, 1).empty()) << tmux.screen();
+    tmux.keys("Escape");
     for (int i = 0; i < 100 && !kvtest::file_exists(dir.file("done")); ++i) usleep(100 * 1000);
-    std::string after = tmux::screen(socket);
-    tmux::run(socket, "kill-server");
+    std::string after = tmux.screen();
     EXPECT_EQ(kvtest::read_text(dir.file("done")), "0\n");
     EXPECT_NE(after.find("the shell before the suite"), std::string::npos) << after;
     EXPECT_EQ(after.find("Benchmark"), std::string::npos) << after;

@@ -445,58 +445,28 @@ TEST(KvdescOnScreen, TheScreenBeneathIsRestored)
 
 // In a real terminal (tmux): the arrow keys move between lines and inside
 // one, F10 saves, and the file holds what was typed.
-namespace tmux {
-
-std::string run(const std::string& socket, const std::string& args)
-{
-    std::string cmd = "tmux -L " + socket + " " + args + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-bool wait_for(const std::string& socket, const std::string& text, int tenths)
-{
-    for (int i = 0; i < tenths; ++i) {
-        if (run(socket, "capture-pane -p -t kvdesc").find(text) != std::string::npos) return true;
-        usleep(100 * 1000);
-    }
-    return false;
-}
-
-}  // namespace tmux
-
 TEST(KvdescTerminal, EditsALineWithTheArrowKeysAndSavesWithF10)
 {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!kvtest::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
     const std::string program = kvtest::bin_dir() + "kvdesc";
     // The terminal back end draws with ncursesw: without it nothing would show.
     if (std::system(("ldd '" + program + "' | grep -q ncurses").c_str()) != 0)
         GTEST_SKIP() << "the terminal display is not built in yet";
     TempDir dir;
-    const std::string socket = "kvdesc_test_" + std::to_string(getpid());
+    kvtest::Tmux tmux("kvdesc");
     const std::string shell = "cd '" + dir.path() + "' && KVDISPLAY=terminal '" + program +
                               "' -fmach -P0 -B; echo $? > done; sleep 60";
-    tmux::run(socket, "new-session -d -s kvdesc -x 80 -y 25 \"" + shell + "\"");
-    if (!tmux::wait_for(socket, "Describe current machine", 100)) {
-        std::string screen = tmux::run(socket, "capture-pane -p -t kvdesc");
-        tmux::run(socket, "kill-server");
-        FAIL() << "the box never showed in the terminal:\n" << screen;
-    }
-    tmux::run(socket, "send-keys -t kvdesc Down Down Up");
-    tmux::run(socket, "send-keys -t kvdesc -l 8037");
-    tmux::run(socket, "send-keys -t kvdesc Left");
-    tmux::run(socket, "send-keys -t kvdesc -l 8");
-    EXPECT_TRUE(tmux::wait_for(socket, "CPU:80387", 50)) << tmux::run(socket, "capture-pane -p -t kvdesc");
-    tmux::run(socket, "send-keys -t kvdesc F10");
+    tmux.start(shell);
+    ASSERT_TRUE(tmux.wait_for("Describe current machine", true, 100)) << "the box never showed in the terminal:\n"
+                                                                       << tmux.screen();
+    tmux.keys("Down Down Up");
+    tmux.type("8037");
+    tmux.keys("Left");
+    tmux.type("8");
+    EXPECT_TRUE(tmux.wait_for("CPU:80387", true, 50)) << tmux.screen();
+    tmux.keys("F10");
     for (int i = 0; i < 100 && !kvtest::file_exists(dir.file("done")); ++i) usleep(100 * 1000);
-    std::string screen = tmux::run(socket, "capture-pane -p -t kvdesc");
-    tmux::run(socket, "kill-server");
+    std::string screen = tmux.screen();
     EXPECT_EQ(kvtest::read_text(dir.file("done")), "0\n");
     EXPECT_EQ(screen.find("Describe current machine"), std::string::npos) << screen;
     auto bytes = kvtest::read_file(dir.file("mach.tim"));

@@ -583,22 +583,13 @@ TEST(Kvdisk, PlainConsoleOutputInATerminal)
 {
     // Run by hand in a terminal it prints its lines and leaves the screen
     // alone: no alternate screen, no clearing.
-    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux missing";
+    if (!kvtest::Tmux::available()) GTEST_SKIP() << "tmux missing";
     kvtest::TempDir dir;
-    std::string socket = "kvdisk-test-" + std::to_string(getpid());
+    kvtest::Tmux tmux("kvdisk");
     std::string cmd = "cd '" + dir.path() + "' && env -u KVMACHINE -u KVDISK -u KVDISPLAY KVCLOCK=step:91 '" +
                       kvtest::bin_dir() + "kvdisk' -n10; sleep 60";
-    std::string start = "tmux -L " + socket + " new-session -d -x 80 -y 25 \"echo before; " + cmd + "\"";
-    ASSERT_EQ(system(start.c_str()), 0);
-    std::string screen;
-    for (int i = 0; i < 100 && screen.find("Report Gen.") == std::string::npos; ++i) {
-        usleep(100000);
-        FILE* p = popen(("tmux -L " + socket + " capture-pane -p").c_str(), "r");
-        screen.clear();
-        char buf[512];
-        while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) screen += buf;
-        if (p != nullptr) pclose(p);
-    }
-    (void)system(("tmux -L " + socket + " kill-server").c_str());
+    ASSERT_TRUE(tmux.start("echo before; " + cmd));
+    tmux.wait_for("Report Gen.", true, 100);
+    const std::string screen = tmux.screen();
     EXPECT_EQ(screen.rfind("before\n" + progress(41, 29) + TIMES_STEP_91, 0), 0u) << screen;
 }

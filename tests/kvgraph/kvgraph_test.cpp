@@ -249,21 +249,9 @@ TEST(Kvgraph, OneGraphOnTheProgramsScreen)
 
 // In a real terminal (tmux): the graphics screen shows, a key ends it, and
 // the table is what stays on the terminal afterwards.
-std::string tmux(const std::string& socket, const std::string& args)
-{
-    std::string out;
-    if (FILE* p = popen(("tmux -L " + socket + " " + args + " 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
 TEST(GraphicsTerminal, GraphsAndPlotsShowAndLeaveTheirTables)
 {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!kvtest::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
     const struct {
         const char* program;
         const char* args;
@@ -274,25 +262,24 @@ TEST(GraphicsTerminal, GraphsAndPlotsShowAndLeaveTheirTables)
     };
     for (const auto& c : cases) {
         kvtest::TempDir dir;
-        const std::string socket = std::string(c.program) + "_term_" + std::to_string(getpid());
+        kvtest::Tmux tmux("t");
         const std::string shell = "cd '" + dir.path() + "' && TERM=xterm-256color KVDISPLAY=terminal '" +
                                   kvtest::bin_dir() + c.program + "' " + c.args + "; echo $? > done; sleep 60";
-        tmux(socket, "new-session -d -s t -x 80 -y 25 \"" + shell + "\"");
+        tmux.start(shell);
         // The picture, drawn with block symbols: wait until the pane is
         // no longer blank.
         std::string screen;
         for (int i = 0; i < 100; ++i) {
-            screen = tmux(socket, "capture-pane -p -t t");
+            screen = tmux.screen();
             if (screen.find_first_not_of(" \n") != std::string::npos) break;
             usleep(100 * 1000);
         }
         EXPECT_NE(screen.find_first_not_of(" \n"), std::string::npos) << c.program << ": nothing shown";
         EXPECT_FALSE(kvtest::file_exists(dir.file("done"))) << c.program << " did not wait for a key";
-        tmux(socket, "send-keys -t t x");
+        tmux.keys("x");
         for (int i = 0; i < 100 && !kvtest::file_exists(dir.file("done")); ++i) usleep(100 * 1000);
         usleep(200 * 1000);
-        screen = tmux(socket, "capture-pane -p -t t");
-        tmux(socket, "kill-server");
+        screen = tmux.screen();
         EXPECT_EQ(kvtest::read_text(dir.file("done")), "0\n") << c.program;
         EXPECT_NE(screen.find(c.table_line), std::string::npos) << c.program << ":\n" << screen;
     }

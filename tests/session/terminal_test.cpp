@@ -17,38 +17,6 @@
 
 namespace {
 
-class Tmux {
-public:
-    Tmux() : socket_("kvsession_test_" + std::to_string(getpid())) {}
-    ~Tmux() { run("kill-server"); }
-    std::string run(const std::string& args) const
-    {
-        std::string out;
-        if (FILE* p = popen(("tmux -L " + socket_ + " " + args + " 2>/dev/null").c_str(), "r")) {
-            char buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-            pclose(p);
-        }
-        return out;
-    }
-    std::string screen() const { return run("capture-pane -p -t kvs"); }
-    bool wait_for(const std::string& text, bool present = true, int tenths = 150) const
-    {
-        for (int i = 0; i < tenths; ++i) {
-            if ((screen().find(text) != std::string::npos) == present) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    void keys(const std::string& k) const { run("send-keys -t kvs " + k); }
-    void line(const std::string& text) const { run("send-keys -t kvs -l '" + text + "'"); keys("Enter"); }
-    pid_t shell() const { return static_cast<pid_t>(std::atoi(run("display -p -t kvs '#{pane_pid}'").c_str())); }
-
-private:
-    std::string socket_;
-};
-
 // The program the shell runs in the foreground.
 pid_t foreground_child(pid_t shell)
 {
@@ -63,7 +31,7 @@ class TerminalSession : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        if (!kvtest::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
         tmux_.run("new-session -d -s kvs -x 80 -y 25 -c '" + dir_.path() + "' 'env -i PATH=/usr/bin:/bin HOME=" +
                   dir_.path() + " TERM=tmux-256color PS1=\"$ \" bash --norc --noprofile'");
         ASSERT_TRUE(tmux_.wait_for("$"));
@@ -86,7 +54,7 @@ protected:
     bool wait_child()
     {
         for (int i = 0; i < 100; ++i) {
-            if (foreground_child(tmux_.shell()) > 0) return true;
+            if (foreground_child(tmux_.pane_pid()) > 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
@@ -98,9 +66,9 @@ protected:
     // the prompt, as the suite does by design).
     void expect_shell_as_before(const std::string& command_shown, bool clean)
     {
-        for (int i = 0; i < 100 && foreground_child(tmux_.shell()) > 0; ++i)
+        for (int i = 0; i < 100 && foreground_child(tmux_.pane_pid()) > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_EQ(foreground_child(tmux_.shell()), 0) << tmux_.screen();
+        ASSERT_EQ(foreground_child(tmux_.pane_pid()), 0) << tmux_.screen();
         tmux_.line("stty -g > after.stty; echo al''ive");
         ASSERT_TRUE(tmux_.wait_for("alive\n$")) << tmux_.screen();
         std::string screen = tmux_.screen();
@@ -112,7 +80,7 @@ protected:
     }
 
     kvtest::TempDir dir_;
-    Tmux tmux_;
+    kvtest::Tmux tmux_{"kvs"};
 };
 
 TEST_F(TerminalSession, SortItsTableTheAnalyzerAndBack)
@@ -174,7 +142,7 @@ class KilledController : public TerminalSession, public ::testing::WithParamInte
 TEST_P(KilledController, LeavesTheTerminalAsItWas)
 {
     start_suite();
-    pid_t suite = foreground_child(tmux_.shell());
+    pid_t suite = foreground_child(tmux_.pane_pid());
     ASSERT_GT(suite, 0);
     ASSERT_EQ(kill(suite, GetParam()), 0);
     expect_shell_as_before("KVCLOCK=step:1", false);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kvtest {
@@ -145,5 +147,71 @@ std::string read_text(const std::string& path)
 }
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+Tmux::Tmux(std::string session) : session_(std::move(session))
+{
+    static int count = 0;
+    socket_ = "kvtest_" + session_ + "_" + std::to_string(getpid()) + "_" + std::to_string(++count);
+}
+
+Tmux::~Tmux() { run("kill-server"); }
+
+bool Tmux::available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string Tmux::run(const std::string& args) const
+{
+    std::string out;
+    if (FILE* p = popen(("tmux -L " + socket_ + " " + args + " 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+bool Tmux::start(const std::string& command, int width, int height) const
+{
+    const std::string args = "new-session -d -s " + session_ + " -x " + std::to_string(width) + " -y " +
+                             std::to_string(height) + " \"" + command + "\"";
+    return std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Tmux::screen() const { return run("capture-pane -p -t " + session_); }
+
+void Tmux::keys(const std::string& names) const { run("send-keys -t " + session_ + " " + names); }
+
+void Tmux::type(const std::string& text) const { run("send-keys -t " + session_ + " -l '" + text + "'"); }
+
+void Tmux::line(const std::string& text) const
+{
+    type(text);
+    keys("Enter");
+}
+
+pid_t Tmux::pane_pid() const
+{
+    return static_cast<pid_t>(std::atoi(run("display -p -t " + session_ + " '#{pane_pid}'").c_str()));
+}
+
+bool Tmux::wait_for(const std::string& text, bool present, int tenths) const
+{
+    for (int i = 0; i < tenths; ++i) {
+        if ((screen().find(text) != std::string::npos) == present) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+std::string Tmux::wait_for_any(const std::vector<std::string>& texts, int tenths) const
+{
+    for (int i = 0; i < tenths; ++i) {
+        const std::string now = screen();
+        for (const std::string& t : texts)
+            if (now.find(t) != std::string::npos) return t;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
 
 }  // namespace kvtest

@@ -3,6 +3,7 @@
 // environment and standard input, and collects its output and exit code.
 #pragma once
 #include <cstdint>
+#include <sys/types.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,5 +53,37 @@ std::vector<uint8_t> read_file(const std::string& path);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string read_text(const std::string& path);
 bool file_exists(const std::string& path);
+
+// A tmux server of the test's own (its socket named after the session and
+// this process) for a program in a real terminal. The server, and whatever
+// runs in it, is ended when the object goes.
+class Tmux {
+public:
+    explicit Tmux(std::string session);
+    ~Tmux();
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    static bool available();
+    // Runs "tmux -L SOCKET ARGS" and gives what it printed.
+    std::string run(const std::string& args) const;
+    // The session, width x height, running the shell command; false when
+    // tmux refused it.
+    bool start(const std::string& command, int width = 80, int height = 25) const;
+    std::string screen() const;
+    void keys(const std::string& names) const;  // key names, as send-keys takes them
+    void type(const std::string& text) const;   // the text as it stands, in single quotes for the shell
+    void line(const std::string& text) const;   // the text and Enter
+    pid_t pane_pid() const;
+    // True once the text shows (or, with present false, is gone) within
+    // the time, in tenths of a second.
+    bool wait_for(const std::string& text, bool present = true, int tenths = 150) const;
+    // The first of the texts that shows within the time, or "".
+    std::string wait_for_any(const std::vector<std::string>& texts, int tenths = 150) const;
+
+private:
+    std::string session_;
+    std::string socket_;
+};
 
 }  // namespace kvtest
