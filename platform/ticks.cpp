@@ -47,13 +47,18 @@ int32_t clock_step_from_env()
     return step > 0 && step < 1000000 ? static_cast<int32_t>(step) : 0;
 }
 
-int32_t bios_ticks()
+int64_t ticks_to_ns(int64_t ticks)
+{
+    return static_cast<int64_t>(static_cast<__int128>(ticks) * 65536000000000LL / 1193182);
+}
+
+ClockReading read_clock()
 {
     MachineState* m = machine_if_attached();
     int64_t epoch;
+    int64_t step_value = -1;
     if (m != nullptr) {
-        if (m->clock_step > 0)
-            return static_cast<int32_t>(m->clock_next.fetch_add(m->clock_step) % TICKS_PER_DAY);
+        if (m->clock_step > 0) step_value = m->clock_next.fetch_add(m->clock_step);
         epoch = m->tick_epoch_ns;
     } else {
         if (!local.ready) {
@@ -62,19 +67,23 @@ int32_t bios_ticks()
             local.step = clock_step_from_env();
         }
         if (local.step > 0) {
-            int64_t value = local.next;
+            step_value = local.next;
             local.next += local.step;
-            return static_cast<int32_t>(value % TICKS_PER_DAY);
         }
         epoch = local.epoch_ns;
     }
+    if (step_value >= 0)
+        return {static_cast<int32_t>(step_value % TICKS_PER_DAY), ticks_to_ns(step_value)};
     // The counter restarts at midnight; within one day microseconds times
     // 1193182 stay far inside 64 bits.
     constexpr int64_t NS_PER_DAY = 86400LL * 1000000000;
-    int64_t ns = (now_ns(CLOCK_MONOTONIC) - epoch) % NS_PER_DAY;
+    const int64_t mono = now_ns(CLOCK_MONOTONIC);
+    int64_t ns = (mono - epoch) % NS_PER_DAY;
     if (ns < 0) ns += NS_PER_DAY;
     int64_t ticks = ns / 1000 * 1193182 / 65536000000LL;
-    return static_cast<int32_t>(ticks % TICKS_PER_DAY);
+    return {static_cast<int32_t>(ticks % TICKS_PER_DAY), mono};
 }
+
+int32_t bios_ticks() { return read_clock().ticks; }
 
 }  // namespace kv

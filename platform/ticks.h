@@ -12,6 +12,19 @@ inline constexpr int32_t TICKS_PER_DAY = 0x1800B0;
 // One read of the counter, as the time-of-day service returns it.
 int32_t bios_ticks();
 
+// One read that gives the counter and, from the same instant, the monotonic
+// clock in nanoseconds, so that an interval can be measured both ways.
+// Under the test clock the nanoseconds follow the ticks (N ticks are
+// N x 65536 / 1193182 seconds), so precise figures stay deterministic.
+struct ClockReading {
+    int32_t ticks;
+    int64_t ns;
+};
+ClockReading read_clock();
+
+// The duration of a number of ticks in nanoseconds, truncated.
+int64_t ticks_to_ns(int64_t ticks);
+
 // CLOCK_MONOTONIC nanoseconds at the last local midnight.
 int64_t local_midnight_epoch_ns();
 

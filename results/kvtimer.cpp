@@ -10,6 +10,11 @@ namespace {
 constexpr int BUFFER_SIZE = 10;
 int32_t start_times[MAXTIMERS];
 int32_t stop_time;
+// The same instants on the monotonic clock, read together with the ticks.
+int64_t start_ns[MAXTIMERS];
+int64_t stop_ns;
+bool started[MAXTIMERS];
+bool marked;
 char seconds_buffers[4][BUFFER_SIZE];
 char percent_buffers[4][BUFFER_SIZE];
 int seconds_index;
@@ -48,15 +53,32 @@ const char* put(char* buf, const char* format, Args... args)
 void start_timer(int n)
 {
     if (!((n >= 0) && (n < MAXTIMERS))) assertion_failed("((n >= 0) && (n < MAXTIMERS))", 32);
-    start_times[n] = kv::bios_ticks();
+    const kv::ClockReading now = kv::read_clock();
+    start_times[n] = now.ticks;
+    start_ns[n] = now.ns;
+    started[n] = true;
 }
 
-void mark_time() { stop_time = kv::bios_ticks(); }
+void mark_time()
+{
+    const kv::ClockReading now = kv::read_clock();
+    stop_time = now.ticks;
+    stop_ns = now.ns;
+    marked = true;
+}
 
 int32_t elapsed_ticks(int n)
 {
     if (!((n >= 0) && (n < MAXTIMERS))) assertion_failed("(n >= 0) && (n < MAXTIMERS)", 51);
     return static_cast<int32_t>(static_cast<uint32_t>(stop_time) - static_cast<uint32_t>(start_times[n]));
+}
+
+int64_t elapsed_ns(int n)
+{
+    if (!((n >= 0) && (n < MAXTIMERS))) assertion_failed("(n >= 0) && (n < MAXTIMERS)", 51);
+    // A timer never started, or a stop never marked, has no precise time.
+    if (!started[n] || !marked) return -1;
+    return stop_ns - start_ns[n];
 }
 
 const char* format_seconds(int32_t ticks)

@@ -12,6 +12,12 @@ void start_timer(int n);
 void mark_time();
 int32_t elapsed_ticks(int n);
 
+// The same interval as elapsed_ticks(n), measured on the monotonic clock in
+// nanoseconds; -1 when timer n was never started or no time was marked.
+// Negative when the stop lies before the start (a timer restarted after
+// the last mark).
+int64_t elapsed_ns(int n);
+
 // Seconds as "%3ld.%02ld" (91 ticks are 5 seconds, truncated), or " N/A  "
 // for a negative count. Four rotating buffers: a text stays valid for four
 // more calls.

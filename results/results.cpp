@@ -1,10 +1,12 @@
 #include "results.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/dosfile.h"
+#include "results/extension.h"
 
 namespace {
 
@@ -23,6 +25,45 @@ bool in_grid(int program, int item)
 }
 
 long record_offset(int program, int item) { return (static_cast<long>(program) * RESULT_ITEMS + item) * RESULT_RECORD_SIZE; }
+
+// The open file's length, or -1.
+long file_size()
+{
+    if (std::fflush(results_file) != 0 || std::fseek(results_file, 0, SEEK_END) != 0) return -1;
+    return std::ftell(results_file);
+}
+
+bool read_at(long offset, uint8_t* bytes, size_t size)
+{
+    return std::fseek(results_file, offset, SEEK_SET) == 0 && std::fread(bytes, 1, size, results_file) == size;
+}
+
+bool write_at(long offset, const uint8_t* bytes, size_t size)
+{
+    return std::fseek(results_file, offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, size, results_file) == size;
+}
+
+ResultRecord default_record(int program, int item)
+{
+    return make_record(TICKS_NONE, program == 0 ? DESCRIPTION_LABELS[item] : "");
+}
+
+// Whether the block can hold entries: its header is there, or the file
+// ends where the block begins (or inside a header this version wrote).
+// Anything else after the records is not ours and is left alone.
+bool block_usable(long size, bool* has_header)
+{
+    *has_header = false;
+    if (size < EXTENSION_OFFSET) return false;
+    uint8_t expected[EXTENSION_HEADER_SIZE];
+    encode_extension_header(expected);
+    const long present = std::min<long>(size - EXTENSION_OFFSET, EXTENSION_HEADER_SIZE);
+    uint8_t found[EXTENSION_HEADER_SIZE];
+    if (present > 0 && !read_at(EXTENSION_OFFSET, found, static_cast<size_t>(present))) return false;
+    if (std::memcmp(found, expected, static_cast<size_t>(present)) != 0) return false;
+    *has_header = present == EXTENSION_HEADER_SIZE;
+    return true;
+}
 
 }  // namespace
 
@@ -107,14 +148,72 @@ int close_results()
     return rc == 0 ? 0 : -1;
 }
 
-bool record_results(const char* name, int program, const ResultRecord* records, int count)
+int complete_records()
+{
+    if (results_file == nullptr) return 0;
+    const long size = file_size();
+    if (size < 0) return 0;
+    // A record the file holds only in part is garbage to every reader: it
+    // is replaced along with the missing ones.
+    for (long at = size / RESULT_RECORD_SIZE; at < RESULT_PROGRAMS * RESULT_ITEMS; ++at) {
+        const int program = static_cast<int>(at / RESULT_ITEMS), item = static_cast<int>(at % RESULT_ITEMS);
+        const ResultRecord r = default_record(program, item);
+        if (write_record(program, item, &r) != 1) return 0;
+    }
+    return 1;
+}
+
+int read_precise(int program, int item, PreciseTime* out)
+{
+    *out = PreciseTime{};
+    if (!in_grid(program, item) || results_file == nullptr) return 0;
+    uint8_t header[EXTENSION_HEADER_SIZE];
+    uint8_t entry[EXTENSION_ENTRY_SIZE];
+    if (!read_at(EXTENSION_OFFSET, header, sizeof header) || !extension_header_ok(header)) return 0;
+    // An entry past the end of the file was never written: it is empty.
+    if (!read_at(extension_entry_offset(program, item), entry, sizeof entry)) return 0;
+    *out = decode_precise(entry);
+    return 1;
+}
+
+int write_precise(int program, int item, const PreciseTime& time)
+{
+    if (!in_grid(program, item) || results_file == nullptr) return 0;
+    const long size = file_size();
+    bool has_header = false;
+    if (!block_usable(size, &has_header)) return 0;
+    if (!has_header) {
+        uint8_t header[EXTENSION_HEADER_SIZE];
+        encode_extension_header(header);
+        if (!write_at(EXTENSION_OFFSET, header, sizeof header)) return 0;
+    }
+    uint8_t entry[EXTENSION_ENTRY_SIZE];
+    encode_precise(time, entry);
+    return write_at(extension_entry_offset(program, item), entry, sizeof entry) ? 1 : 0;
+}
+
+bool record_results(const char* name, int program, const ResultRecord* records, int count,
+                    const PreciseTime* precise)
 {
     bool recorded = open_results(name) != 0;
     if (recorded) {
-        for (int item = 0; item < count; ++item) {
+        // Records written past the end of a short file would leave a gap
+        // that reads as zero-tick times: the file is made whole first.
+        if (complete_records() != 1) recorded = false;
+        int written = 0;
+        for (int item = 0; item < count && recorded; ++item) {
             if (write_record(program, item, &records[item]) != 1 && in_grid(program, item)) recorded = false;
+            written = item + 1;
             if (records[item].ticks == TICKS_NONE) break;
         }
+        // Each record written gets its entry, an empty one when there is no
+        // precise time, so an older entry never stands beside new ticks. A
+        // block that cannot be written leaves the records as they are: the
+        // plain times are recorded.
+        bool has_header = false;
+        if (recorded && (precise != nullptr || (block_usable(file_size(), &has_header) && has_header)))
+            for (int item = 0; item < written && in_grid(program, item); ++item)
+                write_precise(program, item, precise != nullptr ? precise[item] : PreciseTime{});
         if (close_results() != 0) recorded = false;
     }
     if (!recorded) {

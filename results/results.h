@@ -49,6 +49,23 @@ const ResultRecord* read_record(int program, int item);
 // Closes the open file: 0 on success, -1 on failure or when none was open.
 int close_results();
 
+struct PreciseTime;  // results/extension.h
+
+// Makes a file shorter than 64 records whole: every record it does not hold
+// in full becomes a default record (a description label in program 0, an
+// empty record elsewhere), never a zero-tick time. 1, or 0 on failure.
+int complete_records();
+
+// The precise-time entry of a record in the open file's extension block: 1
+// with the entry as stored (check it with precise_matches before use), 0
+// with an empty one when the file has no block or no such entry.
+int read_precise(int program, int item, PreciseTime* out);
+
+// Writes the entry of a record, adding the block's header where the file
+// ends with the 64 records. 0 when the file is short or holds something
+// else after its records (which is left as it is).
+int write_precise(int program, int item, const PreciseTime& time);
+
 // How every benchmark records its list: opens the named file, writes items
 // 0 up to and including the end record (the first whose ticks are
 // TICKS_NONE, at most count records) under the program number, and closes
@@ -57,5 +74,9 @@ int close_results();
 // the grid is not written or the close fails, the times are lost: that is
 // said on the error output ("Unable to record the times in the results
 // file '%s'.") and false is returned, so the program can end with exit
-// code 1 instead of reporting success.
-bool record_results(const char* name, int program, const ResultRecord* records, int count);
+// code 1 instead of reporting success. A short file is completed first
+// (complete_records). With precise times (one per record), each written
+// record also gets its entry in the extension block; the records count as
+// recorded even when the block cannot be written.
+bool record_results(const char* name, int program, const ResultRecord* records, int count,
+                    const PreciseTime* precise = nullptr);
