@@ -59,7 +59,8 @@ PreciseTime decode_precise(const uint8_t in[EXTENSION_ENTRY_SIZE])
 
 bool precise_matches(const PreciseTime& time, int32_t record_ticks)
 {
-    if (record_ticks < 0 || time.ticks != record_ticks || time.repetitions == 0) return false;
+    if (record_ticks < 0 || time.ticks != record_ticks) return false;
+    if (time.repetitions == 0 || time.repetitions > PRECISE_MAX_REPETITIONS) return false;
     if (time.fastest_ns < 0 || time.fastest_ns > time.median_ns || time.median_ns > PRECISE_MAX_NS) return false;
     // The record's ticks are those of the fastest repetition, counted on the
     // same clock: an interval of n ticks lasts more than n - 1 and less than

@@ -35,6 +35,8 @@ inline constexpr long EXTENSION_END =
     EXTENSION_OFFSET + EXTENSION_HEADER_SIZE + EXTENSION_ENTRIES * EXTENSION_ENTRY_SIZE;
 // Nothing the suite measures takes eleven days: a longer duration is damage.
 inline constexpr int64_t PRECISE_MAX_NS = 1000000LL * 1000000000;
+// Nor does anybody repeat a test a million times.
+inline constexpr uint32_t PRECISE_MAX_REPETITIONS = 1000000;
 
 inline long extension_entry_offset(int program, int item)
 {

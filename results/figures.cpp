@@ -90,7 +90,7 @@ const char* format_ratio(TimeFigure figure, TimeFigure reference)
         return put(buf, aligned);
     }
     const __int128 percent = static_cast<__int128>(ref) * 100 / time;
-    const long long shown = percent > 999999999 ? 999999999 : static_cast<long long>(percent);
+    const long long shown = percent > 99999999 ? 99999999 : static_cast<long long>(percent);  // the widest figure
     std::snprintf(text, sizeof text, "%4lld%%", shown);
     return put(buf, text);
 }

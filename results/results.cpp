@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "platform/dosfile.h"
 #include "results/extension.h"
@@ -187,6 +188,10 @@ int write_precise(int program, int item, const PreciseTime& time)
         encode_extension_header(header);
         if (!write_at(EXTENSION_OFFSET, header, sizeof header)) return 0;
     }
+    // The block has its whole length from the start; growing the file fills
+    // with zeros (empty entries) and never touches another writer's entry.
+    if (size < EXTENSION_END && (std::fflush(results_file) != 0 || ftruncate(fileno(results_file), EXTENSION_END) != 0))
+        return 0;
     uint8_t entry[EXTENSION_ENTRY_SIZE];
     encode_precise(time, entry);
     return write_at(extension_entry_offset(program, item), entry, sizeof entry) ? 1 : 0;
