@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dosfile.h"
@@ -66,6 +69,52 @@ bool block_usable(long size, bool* has_header)
     return true;
 }
 
+// A new results file with its default records, built unnamed (or under a
+// temporary name where the file system cannot) in the target's folder and
+// linked into place only when it is complete, never over an existing file:
+// a full disk or a kill halfway leaves nothing behind, and two programs
+// creating the same file at once end up sharing one. 1 when created, 0
+// when a file of that name appeared first, -1 on failure.
+int create_whole(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string temp;
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        temp = dir + "/.kvtim.XXXXXX";
+        fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    uint8_t bytes[RESULTS_FILE_SIZE];
+    for (int program = 0; program < RESULT_PROGRAMS; ++program)
+        for (int item = 0; item < RESULT_ITEMS; ++item)
+            encode_record(default_record(program, item), bytes + record_offset(program, item));
+    bool whole = true;
+    for (size_t done = 0; whole && done < sizeof bytes;) {
+        const ssize_t n = write(fd, bytes + done, sizeof bytes - done);
+        if (n < 0 && errno == EINTR) continue;
+        whole = n > 0;
+        if (whole) done += static_cast<size_t>(n);
+    }
+    whole = whole && fsync(fd) == 0;
+    int linked = -1;
+    int link_error = 0;
+    if (whole) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        linked = temp.empty() ? linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
+                              : link(temp.c_str(), path.c_str());
+        link_error = errno;
+    }
+    if (!temp.empty()) unlink(temp.c_str());
+    close(fd);
+    if (linked == 0) return 1;
+    return whole && link_error == EEXIST ? 0 : -1;
+}
+
 }  // namespace
 
 ResultRecord make_record(int32_t ticks, const char* text)
@@ -105,19 +154,14 @@ int open_results(const char* name)
 
     results_file = kv::dos_fopen(path, "r+b");
     if (results_file != nullptr) return -1;
-    // Only a file that is not there yet is created: one that exists but
-    // cannot be opened for reading and writing is never truncated.
-    results_file = kv::dos_fopen(path, "w+bx");
-    if (results_file == nullptr) return 0;
-
-    for (int item = 0; item < RESULT_ITEMS; ++item) {
-        ResultRecord line = make_record(TICKS_NONE, DESCRIPTION_LABELS[item]);
-        write_record(0, item, &line);
-    }
-    ResultRecord empty = make_record(TICKS_NONE, "");
-    for (int program = 1; program < RESULT_PROGRAMS; ++program)
-        for (int item = 0; item < RESULT_ITEMS; ++item) write_record(program, item, &empty);
-    return -1;
+    // Only a file that is not there yet is created, and it appears whole
+    // or not at all. A file that exists but cannot be opened for reading
+    // and writing is never replaced; a program that loses the race to
+    // create it opens the winner's file.
+    const std::string host = kv::dos_path(path);
+    if (host.empty() || create_whole(host) < 0) return 0;
+    results_file = std::fopen(host.c_str(), "r+b");
+    return results_file != nullptr ? -1 : 0;
 }
 
 int write_record(int program, int item, const ResultRecord* record)
