@@ -5,6 +5,7 @@
 
 #include "machine_fixture.h"
 #include "platform/child.h"
+#include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
@@ -87,6 +88,8 @@ TEST(Child, SearchBesideTheProgramThenCurrentFolderThenPath)
 TEST(Child, TheChildWorksOnTheParentsMachine)
 {
     kv::MachineState& m = kvtest::test_machine();
+    ASSERT_NE(_setvideomode(3), 0);  // an earlier case may have left a graphics mode
+    while (kv::kb_hit()) kv::kb_getch();
     kvtest::TempDir dir;
     uint8_t keys[] = {'a', 0, 72};
     ASSERT_TRUE(kv::kb_put(m, keys, 1));

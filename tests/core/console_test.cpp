@@ -6,6 +6,7 @@
 
 #include "machine_fixture.h"
 #include "platform/child.h"
+#include "platform/graph.h"
 #include "platform/video.h"
 #include "test_support.h"
 
@@ -41,6 +42,7 @@ int run_on_terminal(const std::string& args)
 TEST(Console, TerminalOutputOfAnAttachedProgramGoesThroughTheTeletype)
 {
     kvtest::test_machine();
+    ASSERT_NE(_setvideomode(3), 0);  // an earlier case may have left a graphics mode
     uint8_t* mem = kv::video_memory(0xB800);
     kv::bios_set_cursor(2, 0);
     ASSERT_EQ(run_on_terminal("print"), 0);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "machine_fixture.h"
+#include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "test_support.h"
 
@@ -25,7 +26,20 @@ size_t count_files(const std::string& dir, const char* ext)
     return n;
 }
 
-TEST(Keyboard, KeysComeOutInOrderAndExtendedKeysAsZeroThenScanCode)
+// The cases share this process's machine: each starts on a text screen
+// (snapshots of a graphics mode that an earlier case left are pictures) with
+// an empty ring.
+class Keyboard : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        kvtest::test_machine();
+        ASSERT_NE(_setvideomode(3), 0);
+        while (kv::kb_hit()) kv::kb_getch();
+    }
+};
+
+TEST_F(Keyboard, KeysComeOutInOrderAndExtendedKeysAsZeroThenScanCode)
 {
     kv::MachineState& m = kvtest::test_machine();
     kvtest::TempDir snaps;
@@ -46,7 +60,7 @@ TEST(Keyboard, KeysComeOutInOrderAndExtendedKeysAsZeroThenScanCode)
     EXPECT_EQ(count_files(snaps.path(), ".ans"), 3u);
 }
 
-TEST(Keyboard, AFullRingTakesNoPartOfAKey)
+TEST_F(Keyboard, AFullRingTakesNoPartOfAKey)
 {
     kv::MachineState& m = kvtest::test_machine();
     uint8_t byte = 'k';
@@ -59,7 +73,7 @@ TEST(Keyboard, AFullRingTakesNoPartOfAKey)
     EXPECT_FALSE(kv::kb_hit());
 }
 
-TEST(Keyboard, AWaitingReaderWakesWhenAKeyArrives)
+TEST_F(Keyboard, AWaitingReaderWakesWhenAKeyArrives)
 {
     kv::MachineState& m = kvtest::test_machine();
     std::thread producer([&] {
@@ -72,6 +86,10 @@ TEST(Keyboard, AWaitingReaderWakesWhenAKeyArrives)
 
 TEST(KeyboardDeathTest, EndOfInputEndsTheProgramWithCodeFour)
 {
+    // A forked child would close the ring of the machine it shares with
+    // this process, and every later wait for a key would end the tests: the
+    // child starts afresh and makes a machine of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     kv::MachineState& m = kvtest::test_machine();
     EXPECT_EXIT(
         {
@@ -83,7 +101,7 @@ TEST(KeyboardDeathTest, EndOfInputEndsTheProgramWithCodeFour)
         testing::ExitedWithCode(4), "no more keyboard input");
 }
 
-TEST(Keyboard, HeadlessInputFromStandardInputReachesTheRing)
+TEST_F(Keyboard, HeadlessInputFromStandardInputReachesTheRing)
 {
     kvtest::test_machine();
     ASSERT_GE(kvtest::keyboard_pipe_writer, 0);
