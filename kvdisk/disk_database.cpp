@@ -187,6 +187,13 @@ void remove_old_copies()
     (void)kv::dos_remove(work_path(OLD_INDEX_FILE));
 }
 
+void start_database_again()
+{
+    remove_work_files();
+    kv::srand(1);
+    disk_shell_sort_reset_counts();
+}
+
 void create_data_file(int32_t count)
 {
     // Every record is written from this one template: the bytes a record

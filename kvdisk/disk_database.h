@@ -74,6 +74,11 @@ void remove_work_files();
 // reorganisation leaves behind; they would make its renames fail.
 void remove_old_copies();
 
+// Before a repeated run of the phases: no work files, the generator in its
+// start state and the sort's counters at 0, so that the run does exactly
+// the work of the first and prints the same counts.
+void start_database_again();
+
 // The phases. count is the number of records generated (it may be 0 or
 // negative; then nothing is generated).
 void create_data_file(int32_t count);

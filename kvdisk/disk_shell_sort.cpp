@@ -70,3 +70,9 @@ void disk_shell_sort(FILE* file, int32_t count, uint16_t size, DiskCompare compa
 
 long disk_shell_sort_reads() { return reads; }
 long disk_shell_sort_writes() { return writes; }
+
+void disk_shell_sort_reset_counts()
+{
+    reads = 0;
+    writes = 0;
+}

@@ -18,7 +18,10 @@ using DiskCompare = int (*)(const void* a, const void* b);
 // allocated.
 void disk_shell_sort(FILE* file, int32_t count, uint16_t size, DiskCompare compare);
 
-// Records read and written by every call so far in this program (the
-// counters are never reset).
+// Records read and written by every call so far in this program, or since
+// the last reset.
 long disk_shell_sort_reads();
 long disk_shell_sort_writes();
+// Sets both counters to 0: a benchmark that repeats its run counts each
+// repetition's sort on its own.
+void disk_shell_sort_reset_counts();

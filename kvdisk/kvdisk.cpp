@@ -3,7 +3,9 @@
 // index by zip code and sort it on the disk, print a report per state by
 // walking the index, rewrite the data file in index order, and print the
 // report again from the reordered file. Records the times under its
-// program number and deletes its work files.
+// program number and deletes its work files. With KVREPEAT=N the five
+// phases run N times, each time from clean work files, and every figure
+// keeps its fastest repetition.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,9 @@
 #include "kvdisk/options.h"
 #include "platform/dosfile.h"
 #include "platform/runtime.h"
+#include "results/figures.h"
 #include "results/kvtimer.h"
+#include "results/repeat.h"
 #include "results/results.h"
 
 namespace {
@@ -27,6 +31,7 @@ ResultRecord results[] = {
     make_record(0, "Report Gen. on Reordered Data"),
     make_record(TICKS_NONE, "KVDISK"),
 };
+constexpr int TIMED_ITEMS = 6;  // the total and the five phases
 
 [[noreturn]] void usage()
 {
@@ -69,49 +74,63 @@ int main(int argc, char** argv)
     // Outside the timed work: copies left by a run that was stopped during
     // the reorganisation would make its renames fail and mix old records in.
     remove_old_copies();
-    start_timer(0);
-    start_timer(1);
+    const int repeats = repeat_count();
+    Repetitions reps(TIMED_ITEMS);
+    for (int rep = 0; rep < repeats; ++rep) {
+        // Each repetition does the first one's work: the same records from
+        // the same generator state, into work files that do not exist yet.
+        if (rep > 0) start_database_again();
+        // The labels belong to every repetition: the total includes them.
+        start_timer(0);
+        start_timer(1);
 
-    label("Generate data...");
-    create_data_file(record_count);
-    mark_time();
-    results[1].ticks = elapsed_ticks(1);
+        label("Generate data...");
+        create_data_file(record_count);
+        mark_time();
+        reps.add_elapsed(1, 1);
 
-    label("Build index...");
-    start_timer(1);
-    create_index_file(record_count);
-    mark_time();
-    results[2].ticks = elapsed_ticks(1);
+        label("Build index...");
+        start_timer(1);
+        create_index_file(record_count);
+        mark_time();
+        reps.add_elapsed(2, 1);
 
-    label("1st report...");
-    start_timer(1);
-    write_report();
-    mark_time();
-    results[3].ticks = elapsed_ticks(1);
+        label("1st report...");
+        start_timer(1);
+        write_report();
+        mark_time();
+        reps.add_elapsed(3, 1);
 
-    label("Reorganize database...");
-    start_timer(1);
-    reorganize();
-    mark_time();
-    results[4].ticks = elapsed_ticks(1);
+        label("Reorganize database...");
+        start_timer(1);
+        reorganize();
+        mark_time();
+        reps.add_elapsed(4, 1);
 
-    label("2nd report...");
-    (void)kv::dos_remove(work_path(REPORT_FILE));
-    start_timer(1);
-    write_report();
-    mark_time();
-    results[5].ticks = elapsed_ticks(1);
-    results[0].ticks = elapsed_ticks(0);
-    std::printf("Done.\n");
+        label("2nd report...");
+        (void)kv::dos_remove(work_path(REPORT_FILE));
+        start_timer(1);
+        write_report();
+        mark_time();
+        reps.add_elapsed(5, 1);
+        reps.add_elapsed(0, 0);
+        std::printf("Done.\n");
+    }
+
+    TimeFigure figures[std::size(results)];
+    PreciseTime precise[std::size(results)];
+    for (int i = 0; i < TIMED_ITEMS; ++i) {
+        figures[i] = reps.fastest(i);
+        results[i].ticks = figures[i].ticks;
+        precise[i] = reps.entry(i);
+    }
 
     bool recorded = results_name == nullptr || program_number == -1 ||
-                    record_results(results_name, program_number, results, std::size(results));
+                    record_results(results_name, program_number, results, std::size(results), precise);
 
     if (!quiet)
-        for (const ResultRecord& r : results) {
-            if (r.ticks == TICKS_NONE) break;
-            std::printf("%5s:  %s\n", format_seconds(r.ticks), r.text);
-        }
+        for (size_t i = 0; i < std::size(results) && results[i].ticks != TICKS_NONE; ++i)
+            std::printf("%5s:  %s\n", format_time(figures[i]), results[i].text);
 
     if (!keep_files) {
         (void)kv::dos_remove(work_path(DATA_FILE));

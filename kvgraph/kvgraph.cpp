@@ -2,7 +2,8 @@
 // the display offers: small and large filled rectangles, ellipse outlines
 // and connected lines, all from the generator seeded with 1, and a screen
 // of small business graphs. Each random test's label carries the pixels it
-// covered, worked out outside the timed interval.
+// covered, worked out outside the timed interval. With KVREPEAT=N the seven
+// tests run N times and every figure keeps its fastest repetition.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +17,9 @@
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
+#include "results/figures.h"
 #include "results/kvtimer.h"
+#include "results/repeat.h"
 #include "results/results.h"
 
 namespace {
@@ -69,6 +72,33 @@ void clear_screen_with(short colour, short x, short y)
     _rectangle(_GFILLINTERIOR, 0, 0, x, y);
 }
 
+// Before a repetition after the first, outside the timed work: the shapes
+// of test 1 would otherwise be drawn from where the last graph left the
+// origin, in other colours, on a full screen. Each repetition draws what
+// the first one drew.
+void start_again(short x, short y)
+{
+    _setlogorg(0, 0);
+    colour_step = 0;
+    clear_screen_with(0, x, y);
+}
+
+// The interval timer 1 has just measured, kept for the test's figure and
+// added into the repetition's total, whose precise time exists only when
+// every test has one.
+struct Interval {
+    int32_t ticks = 0;
+    int64_t ns = 0;
+};
+
+void take_interval(Repetitions& reps, int item, Interval& total)
+{
+    reps.add_elapsed(item, 1);
+    const int64_t ns = elapsed_ns(1);
+    total.ticks += elapsed_ticks(1);
+    total.ns = total.ns < 0 || ns < 0 ? -1 : total.ns + ns;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -94,31 +124,49 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    for (int t = 0; t < 6; ++t) {
-        const RandomTest& test = random_tests[t];
-        const auto w = static_cast<int16_t>(test.full_screen ? X : X / 2);
-        const auto h = static_cast<int16_t>(test.full_screen ? Y : Y / 2);
-        if (test.clear_first) clear_screen_with(0, X, Y);
+    const int repeats = repeat_count();
+    Repetitions reps(8);
+    for (int rep = 0; rep < repeats; ++rep) {
+        if (rep > 0) start_again(X, Y);
+        Interval total;
+        for (int t = 0; t < 6; ++t) {
+            const RandomTest& test = random_tests[t];
+            const auto w = static_cast<int16_t>(test.full_screen ? X : X / 2);
+            const auto h = static_cast<int16_t>(test.full_screen ? Y : Y / 2);
+            if (test.clear_first) clear_screen_with(0, X, Y);
+            start_timer(1);
+            test.draw(test.count, w, h);
+            mark_time();
+            // Worked out between the end of the interval and the reading of
+            // the timer: never part of the time. The same in every
+            // repetition, so worked out once.
+            if (rep == 0) {
+                ResultRecord& r = records[t + 1];
+                char label[RESULT_TEXT_SIZE];
+                std::snprintf(label, sizeof label, "%s %5ldK pels", r.text,
+                              static_cast<long>(test.kpels(test.count, w, h)));
+                r = make_record(0, label);
+            }
+            take_interval(reps, t + 1, total);
+        }
+
+        clear_screen_with(colour_map[0], X, Y);
         start_timer(1);
-        test.draw(test.count, w, h);
+        general_graphs(static_cast<int16_t>(xcount), static_cast<int16_t>(ycount), X, Y);
         mark_time();
-        // Worked out between the end of the interval and the reading of
-        // the timer: never part of the time.
-        ResultRecord& r = records[t + 1];
-        char label[RESULT_TEXT_SIZE];
-        std::snprintf(label, sizeof label, "%s %5ldK pels", r.text, static_cast<long>(test.kpels(test.count, w, h)));
-        r = make_record(elapsed_ticks(1), label);
+        take_interval(reps, 7, total);
+        // The total of one repetition, so that the fastest total is a run
+        // that happened and not a sum of the best of each test.
+        reps.add(0, total.ticks, total.ns);
     }
 
-    clear_screen_with(colour_map[0], X, Y);
-    start_timer(1);
-    general_graphs(static_cast<int16_t>(xcount), static_cast<int16_t>(ycount), X, Y);
-    mark_time();
-    records[7].ticks = elapsed_ticks(1);
-
-    int32_t total = 0;
-    for (int i = 1; i <= 7; ++i) total += records[i].ticks;
-    records[0].ticks = total;
+    TimeFigure figures[8];
+    PreciseTime precise[std::size(records)];
+    for (int i = 0; i <= 7; ++i) {
+        figures[i] = reps.fastest(i);
+        records[i].ticks = figures[i].ticks;
+        precise[i] = reps.entry(i);
+    }
 
     if (automatic) {
         // About two seconds to see the last screen, without spinning flat
@@ -144,9 +192,9 @@ int main(int argc, char** argv)
     records[0] = make_record(records[0].ticks, label);
 
     if (!automatic && !no_table)
-        for (int i = 0; i <= 7; ++i) std::printf("%s:  %s\n", format_seconds(records[i].ticks), records[i].text);
+        for (int i = 0; i <= 7; ++i) std::printf("%s:  %s\n", format_time(figures[i]), records[i].text);
 
     const bool recorded = file_name == nullptr || program == -1 ||
-                          record_results(file_name, program, records, static_cast<int>(std::size(records)));
+                          record_results(file_name, program, records, static_cast<int>(std::size(records)), precise);
     return recorded ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rng.h"
+#include "platform/ticks.h"
 #include "test_support.h"
 
 using kvtest::run_program;
@@ -35,20 +36,25 @@ const char* const USAGE =
 
 const char* const BANNER = "KVDISK - Disk performance benchmark.\n";
 
-// With KVCLOCK=step:91 every phase takes 5 seconds and the whole run,
-// from the first to the last of its ten clock reads, 50.
+// With KVCLOCK=step:91 every phase takes 91 ticks and the whole run, from
+// the first to the last of its eleven clock reads, 910: 4.998 and 49.98
+// seconds on the precise clock, which the table shows cut to two decimals.
 const char* const TIMES_STEP_91 =
-    " 50.00:  Total: Disk Performance\n"
-    "  5.00:  Data File Creation\n"
-    "  5.00:  Index File Creation\n"
-    "  5.00:  Report Generation\n"
-    "  5.00:  Data Reorganization\n"
-    "  5.00:  Report Gen. on Reordered Data\n";
+    " 49.98:  Total: Disk Performance\n"
+    "  4.99:  Data File Creation\n"
+    "  4.99:  Index File Creation\n"
+    "  4.99:  Report Generation\n"
+    "  4.99:  Data Reorganization\n"
+    "  4.99:  Report Gen. on Reordered Data\n";
 
-std::string progress(long reads, long writes)
+// The banner, then the phase labels and the sort's counts of each run.
+std::string progress(long reads, long writes, int runs = 1)
 {
-    return std::string(BANNER) + "Generate data...Build index...Shellsort: " + std::to_string(reads) + " reads, " +
-           std::to_string(writes) + " writes.\n1st report...Reorganize database...2nd report...Done.\n";
+    std::string out = BANNER;
+    for (int i = 0; i < runs; ++i)
+        out += "Generate data...Build index...Shellsort: " + std::to_string(reads) + " reads, " +
+               std::to_string(writes) + " writes.\n1st report...Reorganize database...2nd report...Done.\n";
+    return out;
 }
 
 kvtest::RunResult run_kvdisk(const std::vector<std::string>& args, const std::string& cwd,
@@ -163,6 +169,33 @@ Bytes slice(const Bytes& b, size_t at, size_t n) { return {b.begin() + static_ca
 int32_t le32(const Bytes& b, size_t at)
 {
     return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+int64_t le64(const Bytes& b, size_t at)
+{
+    return static_cast<int64_t>(static_cast<uint32_t>(le32(b, at)) | static_cast<uint64_t>(le32(b, at + 4)) << 32);
+}
+
+// Program 6's precise entries after the 64 records: items 0 to 5 belong
+// to their records' ticks (910 and 91 on the test clock, the precise time
+// within a nanosecond of theirs) with the repetitions given, the end
+// record's entry and item 7's are empty.
+void expect_entries(const Bytes& file, uint32_t repetitions)
+{
+    ASSERT_EQ(file.size(), 6160u);
+    for (int item = 0; item < 8; ++item) {
+        const size_t at = 4112 + (6 * 8 + item) * 32u;
+        const int32_t ticks = item == 0 ? 910 : 91;
+        if (item >= 6) {
+            EXPECT_EQ(le32(file, at + 4), 0) << item;
+            continue;
+        }
+        EXPECT_EQ(le32(file, at), le32(file, (6 * 8 + item) * 64u)) << item;
+        EXPECT_EQ(le32(file, at), ticks) << item;
+        EXPECT_EQ(static_cast<uint32_t>(le32(file, at + 4)), repetitions) << item;
+        EXPECT_NEAR(static_cast<double>(le64(file, at + 8)), static_cast<double>(kv::ticks_to_ns(ticks)), 1.0) << item;
+        EXPECT_EQ(le64(file, at + 16), le64(file, at + 8)) << item << ": every run lasts the same on the test clock";
+    }
 }
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -364,7 +397,7 @@ TEST(Kvdisk, RecordsTheTimesUnderItsProgramNumber)
     EXPECT_EQ(r.out, progress(41, 29) + TIMES_STEP_91);
 
     Bytes after = kvtest::read_file(dir.file("CURRENT.tim"));
-    ASSERT_EQ(after.size(), 4096u);
+    expect_entries(after, 1);
     struct Item { int32_t ticks; const char* text; } items[] = {
         {910, "Total: Disk Performance"}, {91, "Data File Creation"}, {91, "Index File Creation"},
         {91, "Report Generation"}, {91, "Data Reorganization"}, {91, "Report Gen. on Reordered Data"},
@@ -377,15 +410,42 @@ TEST(Kvdisk, RecordsTheTimesUnderItsProgramNumber)
         std::memcpy(&expect[4], items[item].text, std::strlen(items[item].text));
         EXPECT_EQ(rec, expect) << item;
     }
-    // Item 7 and every other program's records stay as they were.
+    // Item 7 and every other program's records stay as they were, and so
+    // do the other programs' entries: empty.
     EXPECT_EQ(slice(after, 0, 6 * 512u), slice(file, 0, 6 * 512u));
     EXPECT_EQ(slice(after, 6 * 512u + 7 * 64u, 64 + 512), slice(file, 6 * 512u + 7 * 64u, 64 + 512));
+    for (int entry = 0; entry < 64; ++entry)
+        if (entry / 8 != 6) {
+            EXPECT_EQ(slice(after, 4112 + entry * 32u, 32), Bytes(32, 0)) << entry;
+        }
 
     // A file name without a program number, or the reverse: no file.
     kvtest::TempDir other;
     EXPECT_EQ(run_kvdisk({"-fnew", "-n3", "-b"}, other.path()).exit_code, 0);
     EXPECT_EQ(run_kvdisk({"-p6", "-n3", "-b"}, other.path()).exit_code, 0);
     EXPECT_TRUE(files_in(other.path()).empty());
+}
+
+TEST(Kvdisk, RepeatedRunsStartAfreshAndKeepTheLastFiles)
+{
+    // Every run from clean work files, with the same records and the same
+    // sort counts; the times of all three in the results file, the files
+    // of none of them left behind.
+    kvtest::TempDir dir;
+    auto r = run_kvdisk({"-FCURRENT", "-P6", "-n10"}, dir.path(), {{"KVREPEAT", "3"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, progress(41, 29, 3) + TIMES_STEP_91);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"CURRENT.tim"});
+    expect_entries(kvtest::read_file(dir.file("CURRENT.tim")), 3);
+
+    // With -s the last run's files stay, as one run leaves them.
+    kvtest::TempDir kept;
+    r = run_kvdisk({"-n10", "-s", "-b"}, kept.path(), {{"KVREPEAT", "3"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, progress(41, 29, 3));
+    EXPECT_EQ(files_in(kept.path()), (std::vector<std::string>{DAT, NDX, RPT}));
+    EXPECT_EQ(kvtest::read_file(kept.file(DAT)).size(), 1680u);
+    EXPECT_EQ(kvtest::read_text(kept.file(RPT)), expected_report(generate(10)));
 }
 
 TEST(Kvdisk, ResultsFileThatCannotBeWrittenIsReported)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ticks.h"
 #include "png_pixels.h"
 #include "results/kvtimer.h"
 #include "results/results.h"
@@ -36,19 +37,59 @@ std::string item_text(int item, long figure)
     return buf;
 }
 
-// The table when every read of the clock advances it by step: each test
-// takes one step.
-std::string table(const std::string& screen, const long (&figures)[6], int step)
+// The table when every read of the clock advances it by 2 ticks: each test
+// takes one step, 109.85 ms on the precise clock, and the total seven.
+std::string table(const std::string& screen, const long (&figures)[6])
 {
-    std::string t = std::string(format_seconds(7 * step)) + ":  Total: Graphics (" + screen + " col)\n";
-    for (int i = 1; i <= 7; ++i)
-        t += std::string(format_seconds(step)) + ":  " + item_text(i, i <= 6 ? figures[i - 1] : 0) + "\n";
+    std::string t = " 768ms:  Total: Graphics (" + screen + " col)\n";
+    for (int i = 1; i <= 7; ++i) t += " 109ms:  " + item_text(i, i <= 6 ? figures[i - 1] : 0) + "\n";
     return t;
 }
 
 ResultRecord record_at(const std::vector<uint8_t>& bytes, int program, int item)
 {
     return decode_record(&bytes.at(static_cast<size_t>((program * 8 + item) * 64)));
+}
+
+// A record's precise entry, read from its bytes after the 64 records.
+struct Entry {
+    int32_t ticks;
+    uint32_t repetitions;
+    int64_t fastest_ns, median_ns;
+};
+Entry entry_at(const std::vector<uint8_t>& bytes, int program, int item)
+{
+    const size_t at = 4112 + static_cast<size_t>(program * 8 + item) * 32;
+    auto le = [&](size_t offset, int size) {
+        uint64_t v = 0;
+        for (int i = size - 1; i >= 0; --i) v = v << 8 | bytes.at(at + offset + static_cast<size_t>(i));
+        return v;
+    };
+    return {static_cast<int32_t>(le(0, 4)), static_cast<uint32_t>(le(4, 4)), static_cast<int64_t>(le(8, 8)),
+            static_cast<int64_t>(le(16, 8))};
+}
+
+// Every item's entry belongs to its record, with the repetitions given;
+// each test took the ticks given on the test clock (its precise time within
+// a nanosecond of theirs), and the total is the sum of the seven: within a
+// nanosecond per test of the items' own, which may come from other
+// repetitions.
+void expect_entries(const std::vector<uint8_t>& bytes, int32_t ticks, uint32_t repetitions)
+{
+    ASSERT_EQ(bytes.size(), 6160u);
+    int64_t sum = 0;
+    for (int i = 0; i <= 7; ++i) {
+        const Entry e = entry_at(bytes, 3, i);
+        EXPECT_EQ(e.ticks, record_at(bytes, 3, i).ticks) << i;
+        EXPECT_EQ(e.repetitions, repetitions) << i;
+        EXPECT_EQ(e.median_ns, e.fastest_ns) << i << ": every repetition lasts the same on the test clock";
+        if (i == 0) continue;
+        EXPECT_EQ(e.ticks, ticks) << i;
+        EXPECT_NEAR(static_cast<double>(e.fastest_ns), static_cast<double>(kv::ticks_to_ns(ticks)), 1.0) << i;
+        sum += e.fastest_ns;
+    }
+    EXPECT_EQ(entry_at(bytes, 3, 0).ticks, 7 * ticks);
+    EXPECT_NEAR(static_cast<double>(entry_at(bytes, 3, 0).fastest_ns), static_cast<double>(sum), 7.0);
 }
 
 TEST(Kvgraph, TableWithThePixelFiguresOfEachScreen)
@@ -69,7 +110,7 @@ TEST(Kvgraph, TableWithThePixelFiguresOfEachScreen)
         opt.input = "x";
         auto r = kvtest::run_program("kvgraph", {}, opt);
         ASSERT_EQ(r.exit_code, 0) << c.screen << r.err;
-        EXPECT_EQ(r.out, table(c.screen, c.figures, 2)) << c.screen;
+        EXPECT_EQ(r.out, table(c.screen, c.figures)) << c.screen;
         EXPECT_EQ(r.err, "");
     }
 }
@@ -94,7 +135,6 @@ TEST(Kvgraph, RecordsWithTheTestClockAndTheEndRecordRefused)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     auto bytes = kvtest::read_file(dir.file("mine.tim"));
-    ASSERT_EQ(bytes.size(), 4096u);
     const long figures[6] = {8034, 9142, 212, 204, 579, 591};
     EXPECT_EQ(record_at(bytes, 3, 0).ticks, 21);
     EXPECT_STREQ(record_at(bytes, 3, 0).text, "Total: Graphics (640x480,16 col)");
@@ -106,6 +146,34 @@ TEST(Kvgraph, RecordsWithTheTestClockAndTheEndRecordRefused)
     EXPECT_STREQ(record_at(bytes, 4, 0).text, "keep me");
     for (size_t i = 0; i < 3 * 512; ++i) ASSERT_EQ(bytes[i], file[i]) << "byte " << i;
     for (size_t i = 4 * 512; i < 4096; ++i) ASSERT_EQ(bytes[i], file[i]) << "byte " << i;
+    // The precise times beside the records, one pass each; no other
+    // program's entry is touched, not even number 4's first by item 8.
+    expect_entries(bytes, 3, 1);
+    for (int p = 0; p < 8; ++p)
+        for (int i = 0; i < 8; ++i)
+            if (p != 3) {
+                EXPECT_EQ(entry_at(bytes, p, i).repetitions, 0u) << p << "," << i;
+            }
+}
+
+TEST(Kvgraph, RepetitionsDrawTheSameAndWaitForOneKey)
+{
+    kvtest::TempDir dir, once, thrice;
+    kvtest::RunOptions opt;
+    opt.cwd = dir.path();
+    opt.input = "x";  // one key: a second wait would find none
+    opt.env = {{"KVCLOCK", "step:2"}, {"KVSNAP", once.path()}};
+    auto r = kvtest::run_program("kvgraph", {"-b"}, opt);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    opt.env = {{"KVCLOCK", "step:2"}, {"KVSNAP", thrice.path()}, {"KVREPEAT", "3"}};
+    r = kvtest::run_program("kvgraph", {"-fmine", "-p3"}, opt);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The table shows the fastest repetition, here like any other.
+    EXPECT_EQ(r.out, table("640x480,16", {8034, 9142, 212, 204, 579, 591}));
+    expect_entries(kvtest::read_file(dir.file("mine.tim")), 2, 3);
+    // Each repetition starts where the first did: the same colours, so the
+    // same last screen.
+    EXPECT_EQ(kvtest::read_png(thrice.file("0002.png")).rgb, kvtest::read_png(once.file("0002.png")).rgb);
 }
 
 TEST(Kvgraph, RecordsOnlyWithAFileAndAProgramNumber)
@@ -258,7 +326,7 @@ TEST(GraphicsTerminal, GraphsAndPlotsShowAndLeaveTheirTables)
         const char* table_line;
     } cases[] = {
         {"kvgraph", "-x2 -y2", "2000 large lines      591K pels"},
-        {"kvfloat", "-m -n9", "secs:  Reverse FFT, 512 Points"},
+        {"kvfloat", "-m -n9", "Reverse FFT, 512 Points"},
     };
     for (const auto& c : cases) {
         kvtest::TempDir dir;
