@@ -74,9 +74,11 @@ void preview_item(const char* line, int /*index*/)
     if (dot != std::string::npos) name.erase(dot);
     // The user moves faster than the preview draws: skip it.
     if (kv::kb_hit()) return;
-    MachineRecord r;
-    for (int item = 0; item < 8 && !kv::kb_hit(); ++item) {
-        read_machine_record(name.c_str(), 0, item, &r);
+    // The file is opened once for its eight lines, as often as the bar moves.
+    MachineRecord lines[RESULT_ITEMS];
+    read_machine_records(name.c_str(), 0, lines, RESULT_ITEMS);
+    for (int item = 0; item < RESULT_ITEMS && !kv::kb_hit(); ++item) {
+        MachineRecord& r = lines[item];
         // Line ends in a label would move the text out of the preview.
         for (char* c = r.text; *c != '\0'; ++c)
             if (*c == '\n' || *c == '\r') *c = ' ';

@@ -9,7 +9,6 @@
 #include "graphics/graphics.h"
 #include "kvanalyz/machines.h"
 #include "platform/graph.h"
-#include "results/kvtimer.h"
 #include "textui/menus.h"
 #include "textui/textwin.h"
 
@@ -18,12 +17,16 @@ namespace {
 constexpr int MAX_SERIES = 2;
 constexpr int MAX_GROUPS = 10;
 
-// Chart state, set afresh by every chart. Values are kept in 32 bits: a
-// total of 32768 ticks (half an hour) or more keeps its true size instead
-// of wrapping into a wrong bar, and products with it are taken in 64 bits.
+// Chart state, set afresh by every chart. A value is a total in ticks
+// when no total of the chart has a precise time, so that a plain file draws
+// exactly as it always did, and in nanoseconds otherwise, so that a total
+// under one tick still gets its bar. Values are kept in 64 bits: a total of
+// 32768 ticks (half an hour) or more keeps its true size instead of
+// wrapping into a wrong bar, and products with it are taken in 128 bits.
 int series_count = 0;
 int group_count = 0;
-int32_t values[MAX_SERIES][MAX_GROUPS];
+int64_t values[MAX_SERIES][MAX_GROUPS];
+TimeFigure figures[MAX_SERIES][MAX_GROUPS];  // what the tallest bar's label shows
 int64_t scale_max = -1;
 int colour_shift = 0;
 videoconfig config{};
@@ -97,16 +100,19 @@ void draw_chart(int ox, int oy, int width, int height)
     const int b = slots > 0 ? width / slots : 0;
     const int d = b / 4;
 
-    int32_t tallest = -1;
+    int64_t tallest = -1;
+    TimeFigure tallest_figure;
     int tallest_top = 0;
     for (int i = 0; i < group_count; ++i) {
         for (int j = 0; j < series_count; ++j) {
             const int x = ((series_count + 1) * i + j) * b;
-            const int32_t v = values[j][i];
+            const int64_t v = values[j][i];
             // With every value 0 there is no scale: all bars are flat.
-            const int h = scale_max > 0 ? static_cast<int>(static_cast<int64_t>(height) * v / scale_max) : 0;
+            const int h =
+                scale_max > 0 ? static_cast<int>(static_cast<__int128>(height) * v / scale_max) : 0;
             if (v > tallest) {
                 tallest = v;
+                tallest_figure = figures[j][i];
                 tallest_top = h;
             }
             draw_bar(x + 1, 0, x + b, h, d, j, j + 8);
@@ -120,16 +126,16 @@ void draw_chart(int ox, int oy, int width, int height)
     banner("0", -2 * cw, -ch);
     // Without bars there is no tallest bar to label.
     if (tallest >= 0) {
-        banner(format_seconds(tallest), -7 * cw, tallest_top - ch);
+        banner(format_time(tallest_figure), -7 * cw, tallest_top - ch);
         _setcolor(255);
         line(0, tallest_top, -cw, tallest_top);
     }
     colour_shift = colour_shift + 1 == 16 ? 0 : colour_shift + 1;
 }
 
-int show_chart(const int32_t* reference_totals, const int32_t* comparison_totals,
+int show_chart(const TimeFigure* reference_totals, const TimeFigure* comparison_totals,
                const char (*legend)[LEGEND_SIZE], int count, const char* reference_name,
-               const char* comparison_name)
+               const char* comparison_name, const char* note)
 {
     if (init_graphics(&config) == 0) {
         std::printf("Couldn't set any graphics mode!\n");
@@ -139,11 +145,16 @@ int show_chart(const int32_t* reference_totals, const int32_t* comparison_totals
     _clearscreen(_GCLEARSCREEN);
 
     count = std::clamp(count, 0, MAX_GROUPS);
+    bool precise = false;
+    for (int i = 0; i < count; ++i) precise = precise || reference_totals[i].ns >= 0 || comparison_totals[i].ns >= 0;
+    auto value = [precise](TimeFigure f) { return std::max<int64_t>(precise ? figure_ns(f) : f.ticks, 0); };
     scale_max = -1;
     for (int i = 0; i < count; ++i) {
-        values[0][i] = std::max(reference_totals[i], 0);
-        values[1][i] = std::max(comparison_totals[i], 0);
-        scale_max = std::max<int64_t>({scale_max, values[0][i], values[1][i]});
+        figures[0][i] = reference_totals[i];
+        figures[1][i] = comparison_totals[i];
+        values[0][i] = value(reference_totals[i]);
+        values[1][i] = value(comparison_totals[i]);
+        scale_max = std::max({scale_max, values[0][i], values[1][i]});
     }
     series_count = 2;
     group_count = count;
@@ -163,6 +174,9 @@ int show_chart(const int32_t* reference_totals, const int32_t* comparison_totals
         text_at(1, 47, 255, "Veltrane System Benchmarks");
         text_at(TR, 70, 255, "Press ESC");
     }
+    // The row under the key lies above the tallest bar, which reaches five
+    // sixths of the plot.
+    if (note != nullptr) text_at(2, 1, 255, note);
     for (int i = 0; i < count; ++i) {
         // The last three '~' are the legend's own; a label may hold more.
         std::string text = screen_text(legend[i]);
@@ -200,26 +214,31 @@ int show_chart(const int32_t* reference_totals, const int32_t* comparison_totals
 
 void chart_comparison(const char* reference, const char* comparison)
 {
-    int32_t reference_totals[RESULT_PROGRAMS] = {};
-    int32_t comparison_totals[RESULT_PROGRAMS] = {};
+    TimeFigure reference_totals[RESULT_PROGRAMS];
+    TimeFigure comparison_totals[RESULT_PROGRAMS];
     char legend[RESULT_PROGRAMS][LEGEND_SIZE] = {};
     int count = 0;
+    ReferenceTimes times;
     MachineRecord ref, cmp;
     for (int program = 0; count < RESULT_PROGRAMS && read_machine_record(reference, program, 0, &ref); ++program) {
         read_machine_record(comparison, program, 0, &cmp);
-        reference_totals[count] = ref.ticks;
-        comparison_totals[count] = cmp.ticks;
-        const char* label = ref.ticks > 0 ? ref.text : cmp.ticks > 0 ? cmp.text : nullptr;
+        reference_totals[count] = ref.time;
+        comparison_totals[count] = cmp.time;
+        // A program is in the chart when either side took time: a total
+        // under one tick counts where its precise time is above zero.
+        const char* label = figure_ns(ref.time) > 0 ? ref.text : figure_ns(cmp.time) > 0 ? cmp.text : nullptr;
         if (label == nullptr) continue;
         // The totals' labels begin "Total: "; a shorter label from a
         // foreign file is shown whole rather than read past its end.
         label += std::min<size_t>(7, std::strlen(label));
         std::snprintf(legend[count], LEGEND_SIZE, "%d) %-32.32s   ~%8.8s  ~%8.8s  ~%8s", count + 1, label,
-                      format_seconds(ref.ticks), format_seconds(cmp.ticks), format_percent(cmp.ticks, ref.ticks));
+                      format_time(ref.time), format_time(cmp.time), format_ratio(cmp.time, ref.time));
+        times.add(ref, cmp);
         ++count;
     }
 
     Window* screen = open_window(1, 1, 25, 80, 7);
-    show_chart(reference_totals, comparison_totals, legend, count, reference, comparison);
+    show_chart(reference_totals, comparison_totals, legend, count, reference, comparison,
+               times.missing() ? NO_REFERENCE_TIMES_HINT : nullptr);
     if (screen != nullptr) close_window(screen);
 }

@@ -1,8 +1,11 @@
 // The graphical comparison: the program totals of two machines as a grouped
 // bar chart in a graphics mode, reference bar left, comparison bar right,
 // each with a visible depth, and a legend with the times and "% of Ref".
+// Bars and legend show the precise times where the files have them.
 #pragma once
 #include <cstdint>
+
+#include "results/figures.h"
 
 inline constexpr int LEGEND_SIZE = 80;  // 79 characters and the zero
 
@@ -12,10 +15,11 @@ void chart_comparison(const char* reference, const char* comparison);
 
 // Draws the chart of count programs in the best graphics mode, waits for a
 // key and restores the text mode; 0. Ends the program with exit code 1 when
-// no graphics mode can be set.
-int show_chart(const int32_t* reference_totals, const int32_t* comparison_totals,
+// no graphics mode can be set. A note, when given, stands on the second
+// text row, above the plot.
+int show_chart(const TimeFigure* reference_totals, const TimeFigure* comparison_totals,
                const char (*legend)[LEGEND_SIZE], int count, const char* reference_name,
-               const char* comparison_name);
+               const char* comparison_name, const char* note = nullptr);
 
 // Bars, axes and value labels of the chart state, origin (ox, oy) in screen
 // pixels, width to the right, height negative (bars grow upward).

@@ -8,6 +8,7 @@
 
 #include "platform/dosfile.h"
 #include "platform/runtime.h"
+#include "results/extension.h"
 
 namespace {
 
@@ -46,34 +47,72 @@ void provide_shipped_reference(const std::string& base, const std::string& local
     std::fclose(in);
 }
 
-}  // namespace
-
-bool read_machine_record(const char* machine, int program, int item, MachineRecord* out)
+// Opens the machine's results file as open_results does (creating it when
+// it is not there). False when nothing was opened; otherwise size is the
+// file's length as found once it is open, 0 when it cannot be told.
+bool open_machine(const char* machine, long* size)
 {
-    *out = MachineRecord{};
-    if (program < 0 || program >= RESULT_PROGRAMS || item < 0 || item >= RESULT_ITEMS) return false;
-    if (machine == nullptr || *machine == '\0') return true;
-
+    *size = 0;
+    if (machine == nullptr || *machine == '\0') return false;
     const std::string base = results_name(machine);
     const std::string path = kv::dos_path(base + ".tim");
     provide_shipped_reference(base, path);
     // A pipe or a device would block or never end: only plain files (or a
     // name that does not exist yet, which open_results creates) are opened.
     struct stat st{};
-    if (host_stat(path, &st) && !S_ISREG(st.st_mode)) return true;
-    if (open_results(machine) == 0) return true;
+    if (host_stat(path, &st) && !S_ISREG(st.st_mode)) return false;
+    if (open_results(machine) == 0) return false;
+    if (host_stat(kv::dos_path(base + ".tim"), &st)) *size = st.st_size;
+    return true;
+}
 
+// One record of the open file, with its precise time.
+void read_open_record(long size, int program, int item, MachineRecord* out)
+{
+    *out = MachineRecord{};
     const long end = (static_cast<long>(program) * RESULT_ITEMS + item + 1) * RESULT_RECORD_SIZE;
-    const ResultRecord* record = nullptr;
     // Past the end of a short file the results module hands back whatever
     // its buffer held before, often the other machine's record: such a
     // record is missing.
-    if (host_stat(kv::dos_path(base + ".tim"), &st) && st.st_size >= end) record = read_record(program, item);
-    if (record != nullptr) {
-        out->ticks = record->ticks;
-        std::memcpy(out->text, record->text, RESULT_TEXT_SIZE);
-        out->text[RESULT_TEXT_SIZE] = '\0';
-    }
+    if (size < end) return;
+    const ResultRecord* record = read_record(program, item);
+    if (record == nullptr) return;
+    std::memcpy(out->text, record->text, RESULT_TEXT_SIZE);
+    out->text[RESULT_TEXT_SIZE] = '\0';
+    // The entry as stored; make_figure takes its time only when it is sound
+    // and was written for these very ticks.
+    PreciseTime entry;
+    read_precise(program, item, &entry);
+    out->time = make_figure(record->ticks, entry);
+}
+
+}  // namespace
+
+bool read_machine_record(const char* machine, int program, int item, MachineRecord* out)
+{
+    *out = MachineRecord{};
+    if (program < 0 || program >= RESULT_PROGRAMS || item < 0 || item >= RESULT_ITEMS) return false;
+    long size = 0;
+    if (!open_machine(machine, &size)) return true;
+    read_open_record(size, program, item, out);
     close_results();
     return true;
+}
+
+void read_machine_records(const char* machine, int program, MachineRecord* out, int count)
+{
+    count = count < 0 ? 0 : count > RESULT_ITEMS ? RESULT_ITEMS : count;
+    for (int item = 0; item < count; ++item) out[item] = MachineRecord{};
+    if (program < 0 || program >= RESULT_PROGRAMS) return;
+    long size = 0;
+    if (!open_machine(machine, &size)) return;
+    for (int item = 0; item < count; ++item) read_open_record(size, program, item, &out[item]);
+    close_results();
+}
+
+void ReferenceTimes::add(const MachineRecord& reference, const MachineRecord& compared)
+{
+    if (figure_ns(compared.time) < 0) return;
+    compared_ = true;
+    if (figure_ns(reference.time) >= 0) referenced_ = true;
 }

@@ -10,7 +10,7 @@
 
 #include "kvanalyz/machines.h"
 #include "kvanalyz/printer.h"
-#include "results/kvtimer.h"
+#include "results/figures.h"
 #include "textui/menus.h"
 
 namespace {
@@ -42,7 +42,14 @@ const char* shown_name(const char* machine) { return machine != nullptr ? machin
 // measurement.
 const char* row_label(const MachineRecord& first, const MachineRecord& second)
 {
-    return first.ticks == TICKS_NONE ? second.text : first.text;
+    return first.time.ticks == TICKS_NONE ? second.text : first.text;
+}
+
+// Only the exact "no time" marker leaves a row out; other negative ticks
+// (a saved description line) show as N/A.
+bool neither(const MachineRecord& first, const MachineRecord& second)
+{
+    return first.time.ticks == TICKS_NONE && second.time.ticks == TICKS_NONE;
 }
 
 }  // namespace
@@ -50,8 +57,10 @@ const char* row_label(const MachineRecord& first, const MachineRecord& second)
 int show_results(const char* first, const char* second, int program, int item, const char* footer)
 {
     const bool summary = program < 0;
+    const bool times = summary || program != 0;
     std::vector<std::string> rows;
     std::vector<int> numbers;
+    ReferenceTimes reference;
     // The summary walks the programs from 1, the detail the items 1 to 7
     // and then the total (item 0), each until the file has no such record.
     for (int n = 0; n < MAX_ROWS; ++n) {
@@ -60,11 +69,15 @@ int show_results(const char* first, const char* second, int program, int item, c
         MachineRecord a, b;
         if (!read_machine_record(first, p, i, &a)) break;
         if (second != nullptr) read_machine_record(second, p, i, &b);
-        if (a.ticks == TICKS_NONE && b.ticks == TICKS_NONE) continue;
+        if (neither(a, b)) continue;
         const char* label = row_label(a, b);
-        if (!summary && program == 0) rows.push_back(format("%-63.63s", label));
-        else rows.push_back(format("%32.32s:  %8.8s  %8.8s  %8s", label, format_seconds(a.ticks),
-                                   format_seconds(b.ticks), format_percent(b.ticks, a.ticks)));
+        if (!times) {
+            rows.push_back(format("%-63.63s", label));
+        } else {
+            rows.push_back(format("%32.32s:  %8.8s  %8.8s  %8s", label, format_time(a.time), format_time(b.time),
+                                  format_ratio(b.time, a.time)));
+            reference.add(a, b);
+        }
         numbers.push_back(summary ? p : i);
     }
     if (rows.empty()) {
@@ -75,14 +88,18 @@ int show_results(const char* first, const char* second, int program, int item, c
     // A first name longer than 8 characters makes the program-0 heading
     // wider than its rows; the box then shows as much of it as fits.
     const std::string heading =
-        !summary && program == 0
+        !times
             ? format("%-32.32s%23.23s%8s", DASH_LINE.c_str(), " ", shown_name(first))
             : format("%-32.32s   %8.8s  %8.8s  %8s", DASH_LINE.c_str(), shown_name(first), shown_name(second),
                      "% of Ref");
     std::vector<const char*> items;
     for (const auto& row : rows) items.push_back(row.c_str());
     items.push_back(nullptr);
-    const int chosen = menu_select(items.data(), heading.c_str(), footer, summary ? 0 : -1);
+    // The user looks for the comparison here: when it cannot be made, the
+    // footer says why beside its own words.
+    std::string bottom = footer != nullptr ? footer : "";
+    if (reference.missing()) bottom += std::string(bottom.empty() ? "" : "  ") + NO_REFERENCE_TIMES;
+    const int chosen = menu_select(items.data(), heading.c_str(), bottom.c_str(), summary ? 0 : -1);
     return chosen >= 0 ? numbers[static_cast<size_t>(chosen)] : chosen;
 }
 
@@ -143,6 +160,7 @@ void print_comparison(const char* reference, const char* comparison)
     std::fprintf(out, "%-40.40s  %8.8s  %8.8s  %8s\n", "\nDescription", shown_name(reference),
                  shown_name(comparison), "% of Ref.");
 
+    ReferenceTimes times;
     for (int program = 1;; ++program) {
         bool more = true;
         for (int n = 0; n < 8 && more; ++n) {
@@ -151,13 +169,14 @@ void print_comparison(const char* reference, const char* comparison)
             more = read_machine_record(reference, program, item, &a);
             if (!more) break;
             read_machine_record(comparison, program, item, &b);
-            if (a.ticks == TICKS_NONE && b.ticks == TICKS_NONE) continue;
+            if (neither(a, b)) continue;
             std::fprintf(out, item == 0 ? "%40.40s  %8.8s  %8.8s  %8s\n\n" : "%40.40s  %8.8s  %8.8s  %8s\n",
-                         row_label(a, b), format_seconds(a.ticks), format_seconds(b.ticks),
-                         format_percent(b.ticks, a.ticks));
+                         row_label(a, b), format_time(a.time), format_time(b.time), format_ratio(b.time, a.time));
+            times.add(a, b);
         }
         if (!more) break;
     }
+    if (times.missing()) std::fprintf(out, "%s\n", NO_REFERENCE_TIMES_HINT);
     std::fprintf(out, "\f");
     if (close_printer(printer) != 0) message_box(not_accessible(name).c_str());
 }
