@@ -6,7 +6,11 @@
 #include <ctime>
 #include <new>
 #include <string>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -42,6 +46,11 @@ bool is_monochrome(Adapter a) { return a == Adapter::mda || a == Adapter::hercul
 
 MachineState* map_fd(int fd)
 {
+    // Mapping past the end of a file faults on first touch: a descriptor
+    // that does not hold a whole machine is no machine.
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(sizeof(MachineState)))
+        return nullptr;
     void* p = mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) return nullptr;
     auto* m = static_cast<MachineState*>(p);
@@ -63,6 +72,13 @@ void blank_text(uint8_t* mem, size_t bytes)
 MachineState* create()
 {
     int fd = memfd_create("kvmachine", 0);  // no CLOEXEC: children inherit it
+    if (fd >= 0 && fd <= 2) {
+        // Standard input, output or error was closed: the machine must not
+        // stand in for it (its bytes would be read as keystrokes).
+        const int moved = fcntl(fd, F_DUPFD, 3);
+        close(fd);
+        fd = moved;
+    }
     if (fd < 0 || ftruncate(fd, sizeof(MachineState)) != 0) {
         std::perror("kvmachine");
         std::exit(1);
@@ -103,7 +119,16 @@ void machine_attach_inherited()
     long fd = std::strtol(text, &end, 10);
     if (*end != '\0' || fd < 0) return;
     attached = map_fd(static_cast<int>(fd));
-    if (attached == nullptr) unsetenv("KVMACHINE");  // stale: a new machine will be made
+    if (attached == nullptr) {
+        unsetenv("KVMACHINE");  // stale: a new machine will be made
+        return;
+    }
+    // A program started by the machine's owner ends with it: a controller
+    // killed outright must not leave its child waiting for keys forever.
+    if (attached->creator_pid == static_cast<int32_t>(getppid())) {
+        prctl(PR_SET_PDEATHSIG, SIGHUP);
+        if (getppid() != attached->creator_pid) raise(SIGHUP);  // it went before the line above
+    }
 }
 
 MachineState* machine()

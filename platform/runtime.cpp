@@ -1,6 +1,8 @@
 #include "runtime.h"
 
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -29,6 +31,17 @@ std::string find_exe_dir(const char* argv0)
 
 void program_start(int argc, char** argv)
 {
+    // Descriptors 0 to 2 left closed by whoever started us would be taken
+    // by the next file opened, which then stands in for the keyboard or
+    // the console: they are held by /dev/null instead.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (null_fd >= 0 && null_fd != fd) {
+                dup2(null_fd, fd);
+                close(null_fd);
+            }
+        }
     exe_dir = find_exe_dir(argc > 0 ? argv[0] : nullptr);
     machine_attach_inherited();
     console_attach();  // does nothing unless a machine was handed down

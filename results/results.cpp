@@ -15,7 +15,7 @@
 namespace {
 
 FILE* results_file = nullptr;
-uint8_t read_bytes[RESULT_RECORD_SIZE];  // survives short reads, as the callers expect
+uint8_t read_bytes[RESULT_RECORD_SIZE];
 ResultRecord read_buffer;
 
 const char* const DESCRIPTION_LABELS[RESULT_ITEMS] = {
@@ -176,21 +176,26 @@ int write_record(int program, int item, const ResultRecord* record)
 const ResultRecord* read_record(int program, int item)
 {
     if (!in_grid(program, item) || results_file == nullptr) return nullptr;
-    if (std::fseek(results_file, record_offset(program, item), SEEK_SET) == 0) {
-        // fread may fill part of the buffer before it fails; the rest keeps
-        // what the previous read left.
-        (void)std::fread(read_bytes, 1, sizeof read_bytes, results_file);
-    }
-    read_buffer = decode_record(read_bytes);
+    // A record that the file does not hold in full (a short file, a failed
+    // read) is missing: it reads as the default record of its place, never
+    // as what the previous read left in the buffer.
+    if (std::fseek(results_file, record_offset(program, item), SEEK_SET) == 0 &&
+        std::fread(read_bytes, 1, sizeof read_bytes, results_file) == sizeof read_bytes)
+        read_buffer = decode_record(read_bytes);
+    else
+        read_buffer = default_record(program, item);
     return &read_buffer;
 }
 
 int close_results()
 {
     if (results_file == nullptr) return -1;
+    // A write that failed when its buffer was flushed earlier (a seek, a
+    // size check) has lost data as surely as a failed close.
+    const bool failed_before = std::ferror(results_file) != 0;
     int rc = std::fclose(results_file);
     results_file = nullptr;
-    return rc == 0 ? 0 : -1;
+    return rc == 0 && !failed_before ? 0 : -1;
 }
 
 int complete_records()

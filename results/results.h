@@ -42,8 +42,9 @@ int open_results(const char* name);
 int write_record(int program, int item, const ResultRecord* record);
 
 // Reads one record into a buffer that the next call overwrites; null for
-// numbers outside 0..7 or when no file is open. A short read leaves the
-// bytes of the previous read in the buffer.
+// numbers outside 0..7 or when no file is open. A record the file does not
+// hold in full reads as missing: the default record of its place (the
+// description label in program 0, an empty record elsewhere).
 const ResultRecord* read_record(int program, int item);
 
 // Closes the open file: 0 on success, -1 on failure or when none was open.

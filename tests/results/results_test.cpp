@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,11 +75,18 @@ TEST_F(ResultsTest, NameCases)
 
 TEST_F(ResultsTest, OverlongNamesAreRefusedAndCreateNothing)
 {
-    std::string base27(27, 'n');
-    EXPECT_EQ(open_results((base27 + ".X").c_str()), -1);  // 29 characters, base of 27: fits
-    close_results();
-    EXPECT_EQ(open_results(std::string(28, 'x').c_str()), 0);           // base too long
-    EXPECT_EQ(open_results((std::string(20, 'y') + "." + std::string(11, 'z')).c_str()), 0);  // 32 characters
+    // Names at the bounds: 31 characters and a base of 27 fit, one more
+    // does not.
+    struct Case { std::string name; int expected; } cases[] = {
+        {std::string(27, 'n') + ".TIM", -1},                           // 31 characters, base of 27
+        {std::string(20, 'w') + "." + std::string(10, 'v'), -1},       // 31 characters
+        {std::string(28, 'x'), 0},                                     // base of 28
+        {std::string(20, 'y') + "." + std::string(11, 'z'), 0},        // 32 characters
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(open_results(c.name.c_str()), c.expected) << c.name.size() << " characters: " << c.name;
+        close_results();
+    }
     EXPECT_EQ(kvtest::read_file(std::string(28, 'x').substr(0, 27) + ".tim").size(), 0u);
     EXPECT_EQ(read_record(0, 0), nullptr);  // no file open
 }
@@ -125,16 +134,21 @@ TEST_F(ResultsTest, ReadAndWriteBounds)
     EXPECT_EQ(bytes[0], 0xFE);
 }
 
-TEST_F(ResultsTest, ShortFileReadsKeepThePreviousBuffer)
+TEST_F(ResultsTest, RecordsPastTheEndOfAShortFileAreMissing)
 {
     std::vector<uint8_t> bytes = record_bytes(77, "first");
     kvtest::write_file("short.tim", bytes);
     ASSERT_EQ(open_results("short"), -1);
     EXPECT_EQ(read_record(0, 0)->ticks, 77);
-    const ResultRecord* past = read_record(5, 5);  // beyond the end: stale buffer
+    // Beyond the end: the default record of the place, never the previous
+    // read's bytes (which an editor would save into every line).
+    const ResultRecord* past = read_record(5, 5);
     ASSERT_NE(past, nullptr);
-    EXPECT_EQ(past->ticks, 77);
-    EXPECT_STREQ(past->text, "first");
+    EXPECT_EQ(past->ticks, TICKS_NONE);
+    EXPECT_STREQ(past->text, "");
+    EXPECT_STREQ(read_record(0, 3)->text, "     Memory:");
+    ASSERT_EQ(close_results(), 0);
+    EXPECT_EQ(kvtest::read_file("short.tim"), bytes);  // reading changed nothing
 }
 
 TEST_F(ResultsTest, AnExistingFileThatCannotBeOpenedIsNeverTruncated)
@@ -186,4 +200,33 @@ TEST_F(ResultsTest, RecordResultsWritesUpToTheEndRecordAndReportsLostTimes)
     EXPECT_FALSE(record_results("nofolder/rec", 5, list, 4));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Unable to record the times in the results file 'nofolder/rec'.\n");
+}
+
+// A write the system refuses only when the buffered record reaches the file
+// (a file size limit, as a full disk or a quota would): the record is lost,
+// so is the time, and the caller must hear of it.
+TEST_F(ResultsTest, RecordResultsReportsARecordRefusedOnItsWayToTheFile)
+{
+    ASSERT_EQ(open_results("limit"), -1);  // a whole file: nothing to complete
+    ASSERT_EQ(close_results(), 0);
+    const std::vector<uint8_t> before = kvtest::read_file("limit.tim");
+
+    // Writes from program 7's first record on are refused, with EFBIG
+    // rather than the signal.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 7 * 8 * 64;
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const ResultRecord one[] = {make_record(55, "Total: Test")};
+    testing::internal::CaptureStderr();
+    const bool recorded = record_results("limit", 7, one, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(kvtest::read_file("limit.tim"), before) << "the record did reach the file";
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(said, "Unable to record the times in the results file 'limit'.\n");
 }
