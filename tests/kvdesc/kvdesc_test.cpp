@@ -229,6 +229,27 @@ TEST_F(Kvdesc, F10WithoutChangesMarksTheLinesAndDropsTrailingBlanksOfTheEditedLi
     EXPECT_TRUE(std::equal(after.begin() + 512, after.end(), before.begin() + 512));
 }
 
+TEST_F(Kvdesc, AShortFileShowsTheDefaultLabelsForLinesItDoesNotHold)
+{
+    // The first record and a part of the second, as a copy cut short
+    // leaves them: the lines past the end are missing, not copies of line 0.
+    auto fresh = new_results_file();
+    std::vector<uint8_t> bytes(fresh.begin(), fresh.begin() + 100);
+    const char system[] = "     System: Vel 386";
+    std::copy(system, system + sizeof system - 1, bytes.begin() + 4);
+    kvtest::write_file(dir.file("short.tim"), bytes);
+
+    RunResult r = run({"-fSHORT"}, keys({KEY_F10}));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    auto after = file("short.tim");
+    ASSERT_GE(after.size(), 512u);
+    EXPECT_EQ(record_at(after, 0, 0).text, "     System: Vel 386");
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(record_at(after, 0, i).text, LABELS[i]) << i;
+    auto shots = screens();
+    ASSERT_GE(shots.size(), 1u);
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(shots[0].text(8 + i, 8, 12), LABELS[i]) << i;
+}
+
 TEST_F(Kvdesc, LinesWrapAroundBothWays)
 {
     struct Case {
