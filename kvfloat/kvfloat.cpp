@@ -3,10 +3,12 @@
 // (mirrored and scaled), and, when a graphics mode is available, plots the
 // data, the spectrum with the high harmonics removed, and the rebuilt
 // waveform over the original.
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "graphics/graphics.h"
@@ -15,8 +17,11 @@
 #include "kvfloat/waveform.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "platform/rng.h"
 #include "platform/runtime.h"
+#include "results/figures.h"
 #include "results/kvtimer.h"
+#include "results/repeat.h"
 #include "results/results.h"
 
 namespace {
@@ -28,6 +33,7 @@ ResultRecord records[] = {
     make_record(0, "Total Time including graphics"),
     make_record(TICKS_NONE, "KVFLOAT"),
 };
+constexpr int RECORDED = static_cast<int>(std::size(records)) - 1;  // all but the end record
 
 [[noreturn]] void usage()
 {
@@ -91,6 +97,39 @@ void spectrum_bar(int i, double m, bool kept, void* context)
     _lineto(right, 0);
 }
 
+// The filter of a repetition that is not plotted.
+void no_bar(int, double, bool, void*) {}
+
+void plot_data(const Sample* x, const Plot& plot)
+{
+    _setcolor(colour_map[2]);
+    _moveto(0, coord(plot.y_scale * x[0].re));
+    for (unsigned v = 1; v < plot.n; ++v) _lineto(coord(plot.x_scale * v), coord(x[v].re * plot.y_scale));
+}
+
+// The second transform gives n x[(n - i) mod n]: over -n it draws the
+// mirror image back onto the waveform.
+void plot_rebuilt(const Sample* x, const Plot& plot)
+{
+    _setcolor(colour_map[4]);
+    _moveto(0, coord(plot.y_scale * x[0].re / plot.n));
+    for (unsigned i = 1; i < plot.n; ++i)
+        _lineto(coord(i * plot.x_scale), coord(x[i].re * plot.y_scale / -static_cast<double>(plot.n)));
+}
+
+// One line of the table. A figure below a second carries its unit
+// ("5.23ms") and takes the place of the word "secs", the labels staying
+// in their column.
+void print_time(TimeFigure figure, const char* label)
+{
+    const char* text = format_time(figure);
+    const size_t length = std::strlen(text);
+    if (length > 0 && std::isalpha(static_cast<unsigned char>(text[length - 1])))
+        std::printf("%s:       %s\n", text, label);
+    else
+        std::printf("%s secs:  %s\n", text, label);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -146,55 +185,71 @@ int main(int argc, char** argv)
         say("Data...");
     }
 
-    start_timer(0);
-    generate_data(x, n, set, random_factor);
+    // One repetition is the data and both transforms, with the filter
+    // between them. The first one is the run the user watches: it alone
+    // plots and shows its progress (a plot drawn again would cross the
+    // status line), so the time including graphics is its own.
+    Repetitions times(RECORDED);
+    for (int pass = 0, passes = repeat_count(); pass < passes; ++pass) {
+        const bool first = pass == 0;
+        if (first) start_timer(0);
+        kv::srand(1);  // the generator's first state: every repetition gets the same data
+        generate_data(x, n, set, random_factor);
+        if (first && graphics) {
+            plot_data(x, plot);
+            status(colour_map[2], "FFT...");
+        } else if (first) {
+            say("FFT...");
+        }
 
-    if (graphics) {
-        _setcolor(colour_map[2]);
-        _moveto(0, coord(plot.y_scale * x[0].re));
-        for (unsigned v = 1; v < n; ++v) _lineto(coord(plot.x_scale * v), coord(x[v].re * plot.y_scale));
-        status(colour_map[2], "FFT...");
-    } else {
-        say("FFT...");
-    }
-
-    start_timer(1);
-    fft(x, n, static_cast<int16_t>(nbits));
-    mark_time();
-    records[1].ticks = elapsed_ticks(1);
-
-    if (graphics) {
-        if (filter) status(colour_map[3], "filtered...");
-        spectrum_pass(x, n, filter, spectrum_bar, &plot);
-        status(colour_map[4], "Reverse...");
-    } else {
-        // Without the spectrum on screen the data stay as they are: the
-        // filter belongs to the plotted run only.
-        say("Reverse...");
-    }
-
-    start_timer(1);
-    fft(x, n, static_cast<int16_t>(nbits));
-    mark_time();
-    records[2].ticks = elapsed_ticks(1);
-
-    if (graphics) {
-        // The second transform gives n x[(n - i) mod n]: over -n it draws
-        // the mirror image back onto the waveform.
-        _setcolor(colour_map[4]);
-        _moveto(0, coord(plot.y_scale * x[0].re / n));
-        for (unsigned i = 1; i < n; ++i) _lineto(coord(i * plot.x_scale), coord(x[i].re * plot.y_scale / -static_cast<double>(n)));
+        start_timer(1);
+        fft(x, n, static_cast<int16_t>(nbits));
         mark_time();
+        const int32_t forward_ticks = elapsed_ticks(1);
+        const int64_t forward_ns = elapsed_ns(1);
+        times.add(1, forward_ticks, forward_ns);
+
+        if (graphics) {
+            if (first && filter) status(colour_map[3], "filtered...");
+            spectrum_pass(x, n, filter, first ? spectrum_bar : no_bar, &plot);
+            if (first) status(colour_map[4], "Reverse...");
+        } else if (first) {
+            // Without the spectrum on screen the data stay as they are: the
+            // filter belongs to the plotted run only.
+            say("Reverse...");
+        }
+
+        start_timer(1);
+        fft(x, n, static_cast<int16_t>(nbits));
+        mark_time();
+        times.add_elapsed(2, 1);
+        // The total of this repetition's two transforms; the fastest total
+        // is then taken like any other figure.
+        const int64_t reverse_ns = elapsed_ns(1);
+        times.add(0, forward_ticks + elapsed_ticks(1), forward_ns < 0 || reverse_ns < 0 ? -1 : forward_ns + reverse_ns);
+
+        if (first) {
+            if (graphics) plot_rebuilt(x, plot);
+            mark_time();
+            times.add_elapsed(3, 0);
+        }
+    }
+
+    if (graphics) {
         status(colour_map[15], "Done.\nTest complete -- press any key...");
         if (!automatic) wait_for_key();
         _setvideomode(_DEFAULTMODE);
     } else {
-        mark_time();
         say("Done.\n");
     }
 
-    records[3].ticks = elapsed_ticks(0);
-    records[0].ticks = records[1].ticks + records[2].ticks;
+    PreciseTime precise[std::size(records)];
+    TimeFigure figures[RECORDED];
+    for (int i = 0; i < RECORDED; ++i) {
+        figures[i] = times.fastest(i);
+        precise[i] = times.entry(i);
+        records[i].ticks = figures[i].ticks;
+    }
     char label[RESULT_TEXT_SIZE];
     std::snprintf(label, sizeof label, "Forward FFT, %d Points", n);
     records[1] = make_record(records[1].ticks, label);
@@ -203,14 +258,11 @@ int main(int argc, char** argv)
 
     if (!automatic && !no_table) {
         std::printf("FFT: %d points\n", n);
-        for (const ResultRecord& r : records) {
-            if (r.ticks == TICKS_NONE) break;
-            std::printf("%s secs:  %s\n", format_seconds(r.ticks), r.text);
-        }
+        for (int i = 0; i < RECORDED; ++i) print_time(figures[i], records[i].text);
     }
 
     const bool recorded = file_name == nullptr || program == -1 ||
-                          record_results(file_name, program, records, static_cast<int>(std::size(records)));
+                          record_results(file_name, program, records, static_cast<int>(std::size(records)), precise);
     std::free(x);
     return recorded ? 0 : 1;
 }

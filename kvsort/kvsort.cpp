@@ -9,7 +9,9 @@
 #include "kvsort/options.h"
 #include "platform/rng.h"
 #include "platform/runtime.h"
+#include "results/figures.h"
 #include "results/kvtimer.h"
+#include "results/repeat.h"
 #include "results/results.h"
 
 namespace {
@@ -64,18 +66,31 @@ int main(int argc, char** argv)
     }
     std::printf("Generating %d %d-byte records.\n", count, 2);
 
-    start_timer(0);
-    start_timer(1);
-    kv::srand(1);
-    for (int i = 0; i < count; ++i) data[i] = static_cast<int16_t>(next_value());
-    mark_time();
-    records[1].ticks = elapsed_ticks(1);
+    // One repetition is the generation from seed 1 and the sort: every
+    // repetition works on the same data, and each record keeps its fastest.
+    constexpr int RECORDED = static_cast<int>(std::size(records)) - 1;  // all but the end record
+    Repetitions times(RECORDED);
+    for (int pass = repeat_count(); pass > 0; --pass) {
+        start_timer(0);
+        start_timer(1);
+        kv::srand(1);
+        for (int i = 0; i < count; ++i) data[i] = static_cast<int16_t>(next_value());
+        mark_time();
+        times.add_elapsed(1, 1);
 
-    start_timer(1);
-    std::qsort(data, static_cast<size_t>(count), 2, ascending);
-    mark_time();
-    records[2].ticks = elapsed_ticks(1);
-    records[0].ticks = elapsed_ticks(0);
+        start_timer(1);
+        std::qsort(data, static_cast<size_t>(count), 2, ascending);
+        mark_time();
+        times.add_elapsed(2, 1);
+        times.add_elapsed(0, 0);
+    }
+    PreciseTime precise[std::size(records)];
+    TimeFigure figures[RECORDED];
+    for (int i = 0; i < RECORDED; ++i) {
+        figures[i] = times.fastest(i);
+        precise[i] = times.entry(i);
+        records[i].ticks = figures[i].ticks;
+    }
 
     if (reverse) {
         start_timer(1);
@@ -91,13 +106,10 @@ int main(int argc, char** argv)
     }
 
     if (!quiet)
-        for (const ResultRecord& r : records) {
-            if (r.ticks == TICKS_NONE) break;
-            std::printf("%s:  %s\n", format_seconds(r.ticks), r.text);
-        }
+        for (int i = 0; i < RECORDED; ++i) std::printf("%s:  %s\n", format_time(figures[i]), records[i].text);
 
     bool recorded = program == -1 || file_name == nullptr ||
-                    record_results(file_name, program, records, std::size(records));
+                    record_results(file_name, program, records, std::size(records), precise);
 
     if (output) {
         std::printf("Sorted data:\n");

@@ -4,20 +4,23 @@
 // path, and records the four paths' totals under its program number.
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "kvtext/options.h"
 #include "kvtext/scroll.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
+#include "results/figures.h"
 #include "results/kvtimer.h"
+#include "results/repeat.h"
 #include "results/results.h"
 
 namespace {
 
 constexpr int SUBTESTS = 4;
-constexpr int TOTAL = 3;  // column of a subtest's whole time
+constexpr int COLUMNS = 4;  // Short, Medium, Long and the subtest's Total
+constexpr int TOTAL = 3;
 
 struct Subtest {
     const char* label;
@@ -40,7 +43,11 @@ ResultRecord records[] = {
     make_record(TICKS_NONE, "KVTEXT"),
 };
 
-int32_t times[SUBTESTS][4];
+// The figures kept over the repetitions: the table's cells, one row per
+// subtest, then the whole run.
+constexpr int WHOLE_RUN = SUBTESTS * COLUMNS;
+
+int cell(int subtest, int column) { return subtest * COLUMNS + column; }
 
 [[noreturn]] void usage()
 {
@@ -65,18 +72,23 @@ int main(int argc, char** argv)
     // The screen (and its display) comes up now, not inside the first timing.
     kv::video_changed();
 
-    start_timer(0);
-    for (int s = 0; s < SUBTESTS; ++s) {
-        start_timer(1);
-        for (int k = 0; k < TEST_LINE_COUNT; ++k) {
-            start_timer(2);
-            subtests[s].run(k, nlines);
-            mark_time();
-            times[s][k] = elapsed_ticks(2);
+    // One repetition is the four paths, each cell of the table and the
+    // whole run keeping its fastest.
+    Repetitions times(WHOLE_RUN + 1);
+    for (int pass = repeat_count(); pass > 0; --pass) {
+        start_timer(0);
+        for (int s = 0; s < SUBTESTS; ++s) {
+            start_timer(1);
+            for (int k = 0; k < TEST_LINE_COUNT; ++k) {
+                start_timer(2);
+                subtests[s].run(k, nlines);
+                mark_time();
+                times.add_elapsed(cell(s, k), 2);
+            }
+            times.add_elapsed(cell(s, TOTAL), 1);
         }
-        times[s][TOTAL] = elapsed_ticks(1);
+        times.add_elapsed(WHOLE_RUN, 0);
     }
-    records[0].ticks = elapsed_ticks(0);
 
     for (int i = 0; i < 25; ++i) std::putchar('\n');
     if (!quiet) {
@@ -85,15 +97,21 @@ int main(int argc, char** argv)
                     static_cast<int>(std::strlen(test_lines[1])), static_cast<int>(std::strlen(test_lines[2])));
         for (int s = 0; s < SUBTESTS; ++s) {
             std::printf("\n%10.10s: ", subtests[s].label);
-            for (int col = 0; col < 4; ++col) std::printf("%10s", format_seconds(times[s][col]));
+            for (int col = 0; col < COLUMNS; ++col) std::printf("%10s", format_time(times.fastest(cell(s, col))));
         }
         std::printf("\n");
-        std::printf("\nTotal time: %s\n", format_seconds(records[0].ticks));
+        std::printf("\nTotal time: %s\n", format_time(times.fastest(WHOLE_RUN)));
     }
-    for (int s = 0; s < SUBTESTS; ++s) records[s + 1].ticks = times[s][TOTAL];
+    // Item 0 is the whole run, items 1..4 the subtests' Total column.
+    PreciseTime precise[std::size(records)];
+    for (int item = 0; item <= SUBTESTS; ++item) {
+        const int figure = item == 0 ? WHOLE_RUN : cell(item - 1, TOTAL);
+        records[item].ticks = times.fastest(figure).ticks;
+        precise[item] = times.entry(figure);
+    }
 
     bool recorded = file_name == nullptr || program < 0 ||
-                    record_results(file_name, program, records, std::size(records));
+                    record_results(file_name, program, records, std::size(records), precise);
     close_results();  // also when nothing was opened: it must fail softly
     return recorded ? 0 : 1;
 }

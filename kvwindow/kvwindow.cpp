@@ -2,14 +2,18 @@
 // seven overlapping windows and writes lines into each, then goes back
 // through them, writing again before closing each. One time covers the
 // whole sequence; the screen ends as it began.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "kvwindow/options.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
+#include "results/figures.h"
 #include "results/kvtimer.h"
+#include "results/repeat.h"
 #include "results/results.h"
 #include "textui/textwin.h"
 
@@ -64,20 +68,10 @@ void write_lines(int nlines)
     std::exit(1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Opens the full-screen window and the seven test windows, writing into
+// each, then goes back through them, writing again before closing each.
+void window_sequence(int nlines, CursorPos cursor)
 {
-    kv::program_start(argc, argv);
-    WindowOptions options;
-    if (!parse_window_options(argc, argv, &options)) usage();
-    const int nlines = options.nlines;
-    const char* file_name = options.file_name;
-    const int program = options.program;
-
-    CursorPos cursor = get_cursor();
-    start_timer(0);
-
     // windows[0] is the full-screen one underneath, 1..7 the test windows.
     Window* windows[WINDOWS + 1] = {};
     windows[0] = open_window(1, 1, 25, 80, 0x0F);
@@ -100,13 +94,43 @@ int main(int argc, char** argv)
         close_window(windows[i]);
     }
     close_window(windows[0]);
+}
 
-    mark_time();
-    set_cursor(cursor.row, cursor.col);
-    records[0].ticks = elapsed_ticks(0);
-    std::printf("Window/scrolling test took %s seconds.\n", format_seconds(records[0].ticks));
+}  // namespace
 
+int main(int argc, char** argv)
+{
+    kv::program_start(argc, argv);
+    WindowOptions options;
+    if (!parse_window_options(argc, argv, &options)) usage();
+    const int nlines = options.nlines;
+    const char* file_name = options.file_name;
+    const int program = options.program;
+
+    CursorPos cursor = get_cursor();
+    // One repetition is the whole sequence; each ends with the screen and
+    // the cursor as they were, so the next starts from the same state.
+    Repetitions times(1);
+    for (int pass = repeat_count(); pass > 0; --pass) {
+        start_timer(0);
+        window_sequence(nlines, cursor);
+        mark_time();
+        set_cursor(cursor.row, cursor.col);
+        times.add_elapsed(0, 0);
+    }
+    const TimeFigure total = times.fastest(0);
+    records[0].ticks = total.ticks;
+    const char* figure = format_time(total);
+    // A figure below a second carries its unit ("5.23ms"): then the
+    // sentence ends with it instead of with "seconds".
+    const size_t length = std::strlen(figure);
+    if (length > 0 && std::isalpha(static_cast<unsigned char>(figure[length - 1])))
+        std::printf("Window/scrolling test took %s.\n", figure);
+    else
+        std::printf("Window/scrolling test took %s seconds.\n", figure);
+
+    const PreciseTime precise[std::size(records)] = {times.entry(0), PreciseTime{}};
     bool recorded = program == -1 || file_name == nullptr ||
-                    record_results(file_name, program, records, std::size(records));
+                    record_results(file_name, program, records, std::size(records), precise);
     return recorded ? 0 : 1;
 }

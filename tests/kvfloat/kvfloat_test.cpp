@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "png_pixels.h"
-#include "results/kvtimer.h"
+#include "platform/ticks.h"
+#include "results/extension.h"
 #include "results/results.h"
 #include "test_support.h"
 
@@ -23,21 +25,29 @@ const std::string USAGE =
     "   Note:  This could take a long time on a machine without\n"
     "     an 80x87 math coprocessor.\n";
 
-// The table when every read of the clock advances it by step: each
-// transform takes one step, the whole run from data to the last plot five.
-std::string table(int points, int step)
+// The table with the four times as printed before their labels: a figure
+// with its unit ends in a colon, one in seconds is followed by "secs".
+std::string table(int points, const std::vector<std::string>& times)
 {
-    std::string t = "FFT: " + std::to_string(points) + " points\n";
     const std::string n = std::to_string(points);
-    const struct {
-        int steps;
-        std::string label;
-    } rows[] = {{2, "Total: Floating Point"},
-                {1, "Forward FFT, " + n + " Points"},
-                {1, "Reverse FFT, " + n + " Points"},
-                {5, "Total Time including graphics"}};
-    for (const auto& row : rows) t += std::string(format_seconds(row.steps * step)) + " secs:  " + row.label + "\n";
+    const std::string labels[] = {"Total: Floating Point", "Forward FFT, " + n + " Points",
+                                  "Reverse FFT, " + n + " Points", "Total Time including graphics"};
+    std::string t = "FFT: " + n + " points\n";
+    for (size_t i = 0; i < 4; ++i) t += times.at(i) + labels[i] + "\n";
     return t;
+}
+
+// When every read of the clock advances it by one step, each transform
+// takes one step, the whole run from data to the last plot five.
+const std::vector<std::string> STEP1 = {" 109ms:       ", "54.9ms:       ", "54.9ms:       ", " 274ms:       "};
+const std::vector<std::string> STEP3 = {" 329ms:       ", " 164ms:       ", " 164ms:       ", " 823ms:       "};
+const std::vector<std::string> STEP4 = {" 439ms:       ", " 219ms:       ", " 219ms:       ", "  1.09 secs:  "};
+
+// The precise-time entry of a record in the block after the 64 records.
+PreciseTime entry_of(const std::vector<uint8_t>& file, int program, int item)
+{
+    const size_t at = 4112 + static_cast<size_t>(program * 8 + item) * 32;
+    return file.size() >= at + 32 ? decode_precise(&file[at]) : PreciseTime{};
 }
 
 std::vector<ResultRecord> read_records(const std::string& path, int program)
@@ -65,12 +75,20 @@ TEST(Kvfloat, ConsoleRunWithoutGraphics)
     opt.env = {{"KVCLOCK", "step:3"}};
     auto r = kvtest::run_program("kvfloat", {"-g"}, opt);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "Not using graphics.\nData...FFT...Reverse...Done.\n" + table(2048, 3));
+    EXPECT_EQ(r.out, "Not using graphics.\nData...FFT...Reverse...Done.\n" + table(2048, STEP3));
     EXPECT_EQ(r.err, "");
 
+    // A whole run of a second and more keeps the word "secs".
+    opt.env = {{"KVCLOCK", "step:4"}};
     r = kvtest::run_program("kvfloat", {"-G", "-N7", "-t", "-m", "-s", "-q"}, opt);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "Not using graphics.\nData...FFT...Reverse...Done.\n" + table(128, 3));
+    EXPECT_EQ(r.out, "Not using graphics.\nData...FFT...Reverse...Done.\n" + table(128, STEP4));
+
+    // Repetitions: the progress texts and the table come once.
+    opt.env = {{"KVCLOCK", "step:3"}, {"KVREPEAT", "4"}};
+    r = kvtest::run_program("kvfloat", {"-g"}, opt);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "Not using graphics.\nData...FFT...Reverse...Done.\n" + table(2048, STEP3));
 }
 
 TEST(Kvfloat, NoTableWithAOrB)
@@ -90,32 +108,60 @@ TEST(Kvfloat, NoGraphicsModeGoesOnOnTheConsole)
         opt.env = {env, {"KVCLOCK", "step:1"}};
         auto r = kvtest::run_program("kvfloat", {"-n5"}, opt);
         ASSERT_EQ(r.exit_code, 0) << env.first << r.err;
-        EXPECT_EQ(r.out, "Unable to use graphics.\nData...FFT...Reverse...Done.\n" + table(32, 1)) << env.first;
+        EXPECT_EQ(r.out, "Unable to use graphics.\nData...FFT...Reverse...Done.\n" + table(32, STEP1)) << env.first;
     }
 }
 
 TEST(Kvfloat, RecordsWithTheTestClock)
 {
-    kvtest::TempDir dir;
-    kvtest::RunOptions opt;
-    opt.cwd = dir.path();
-    opt.env = {{"KVCLOCK", "step:2"}};
-    auto r = kvtest::run_program("kvfloat", {"-FMine.xyz", "-P5", "-g", "-n9", "-a"}, opt);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    auto rec = read_records(dir.file("Mine.tim"), 5);
-    ASSERT_EQ(rec.size(), 8u);
-    const struct {
-        int32_t ticks;
-        const char* text;
-    } want[8] = {{4, "Total: Floating Point"}, {2, "Forward FFT, 512 Points"}, {2, "Reverse FFT, 512 Points"},
-                 {10, "Total Time including graphics"}, {-1, "KVFLOAT"}, {-1, ""}, {-1, ""}, {-1, ""}};
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(rec[i].ticks, want[i].ticks) << i;
-        EXPECT_STREQ(rec[i].text, want[i].text) << i;
+    for (int reps : {1, 3}) {
+        kvtest::TempDir dir;
+        kvtest::RunOptions opt;
+        opt.cwd = dir.path();
+        opt.env = {{"KVCLOCK", "step:2"}, {"KVREPEAT", std::to_string(reps)}};
+        auto r = kvtest::run_program("kvfloat", {"-FMine.xyz", "-P5", "-g", "-n9", "-a"}, opt);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        auto rec = read_records(dir.file("Mine.tim"), 5);
+        ASSERT_EQ(rec.size(), 8u);
+        const struct {
+            int32_t ticks;
+            const char* text;
+        } want[8] = {{4, "Total: Floating Point"}, {2, "Forward FFT, 512 Points"}, {2, "Reverse FFT, 512 Points"},
+                     {10, "Total Time including graphics"}, {-1, "KVFLOAT"}, {-1, ""}, {-1, ""}, {-1, ""}};
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(rec[i].ticks, want[i].ticks) << i;
+            EXPECT_STREQ(rec[i].text, want[i].text) << i;
+        }
+        // Only program number 5 was touched.
+        auto four = read_records(dir.file("Mine.tim"), 4);
+        for (const auto& rec4 : four) EXPECT_EQ(rec4.ticks, -1);
+
+        // Reads of the clock: timer 0 in the first repetition only, timer 1
+        // and its mark for each transform, and in the first repetition the
+        // mark of the whole run (which the other repetitions do not
+        // measure: they plot nothing). The total is the sum of one
+        // repetition's transforms.
+        auto at = [](int read) { return kv::ticks_to_ns(2LL * read); };
+        std::vector<int64_t> ns[4];
+        ns[3].push_back(at(5) - at(0));
+        int b = 1;  // the read that starts the forward transform
+        for (int rep = 0; rep < reps; ++rep) {
+            ns[1].push_back(at(b + 1) - at(b));
+            ns[2].push_back(at(b + 3) - at(b + 2));
+            ns[0].push_back(ns[1].back() + ns[2].back());
+            b += rep == 0 ? 5 : 4;
+        }
+        auto bytes = kvtest::read_file(dir.file("Mine.tim"));
+        for (int i = 0; i < 4; ++i) {
+            std::sort(ns[i].begin(), ns[i].end());
+            const PreciseTime t = entry_of(bytes, 5, i);
+            EXPECT_EQ(t.ticks, want[i].ticks) << i;
+            EXPECT_EQ(t.repetitions, ns[i].size()) << i;
+            EXPECT_EQ(t.fastest_ns, ns[i][0]) << i;
+            EXPECT_EQ(t.median_ns, ns[i][(ns[i].size() - 1) / 2]) << i;
+        }
+        EXPECT_EQ(entry_of(bytes, 5, 4).repetitions, 0u);
     }
-    // Only program number 5 was touched.
-    auto four = read_records(dir.file("Mine.tim"), 4);
-    for (const auto& rec4 : four) EXPECT_EQ(rec4.ticks, -1);
 }
 
 TEST(Kvfloat, RecordsOnlyWithAFileAndAProgramNumber)
@@ -169,7 +215,7 @@ TEST(Kvfloat, PlotsOnScreenWaitForAKeyUnlessAutomatic)
     // rebuilt waveform lies exactly over the data.
     auto r = kvtest::run_program("kvfloat", {"-r", "-h"}, opt);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, table(2048, 1));
+    EXPECT_EQ(r.out, table(2048, STEP1));
     // The text screen before the change of mode, then the plot before the
     // key and again before the return to text mode.
     EXPECT_TRUE(kvtest::file_exists(snaps.file("0001.txt")));
@@ -212,6 +258,25 @@ TEST(Kvfloat, PlotsOnScreenWaitForAKeyUnlessAutomatic)
     r = kvtest::run_program("kvfloat", {"-n6", "-a"}, opt);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+TEST(Kvfloat, RepetitionsDrawTheSameScreenAndWaitForOneKey)
+{
+    // One key on the input: a second wait would find none and fail.
+    std::vector<uint8_t> shots[2];
+    for (int i = 0; i < 2; ++i) {
+        kvtest::TempDir snaps;
+        kvtest::RunOptions opt;
+        opt.env = {{"KVSNAP", snaps.path()}, {"KVREPEAT", i == 0 ? "1" : "3"}};
+        opt.input = "x";
+        auto r = kvtest::run_program("kvfloat", {"-m", "-n9", "-b"}, opt);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        shots[i] = kvtest::read_png(snaps.file("0002.png")).rgb;
+        EXPECT_FALSE(kvtest::file_exists(snaps.file("0004.png")));
+    }
+    EXPECT_FALSE(shots[0].empty());
+    EXPECT_EQ(shots[1], shots[0]) << "status texts once, the plots over themselves";
 }
 
 TEST(Kvfloat, FilteredSpectrumAndReconstruction)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <pty.h>
 #include <string>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include "machine_fixture.h"
 #include "platform/child.h"
 #include "platform/graph.h"
+#include "platform/ticks.h"
 #include "platform/video.h"
+#include "results/extension.h"
 #include "results/kvtimer.h"
 #include "results/results.h"
 #include "test_support.h"
@@ -33,22 +36,16 @@ std::string repeat(const std::string& s, int n)
 }
 
 // The table as the program prints it when every timer read advances the
-// test clock by step: each line length takes one step, a subtest six, the
-// whole run twenty-eight.
-std::string table(int step)
-{
-    std::string t = "                 Short    Medium      Long     Total\n"
-                    "              19 bytes  46 bytes  71 bytes\n";
-    for (const char* label : {"      BIOS", "       DOS", "       MSC", "  Windowed"}) {
-        t += std::string("\n") + label + ": ";
-        for (int ticks : {step, step, step, 6 * step}) {
-            char cell[16];
-            std::snprintf(cell, sizeof cell, "%10s", format_seconds(ticks));
-            t += cell;
-        }
-    }
-    return t + "\n\nTotal time: " + format_seconds(28 * step) + "\n";
-}
+// test clock by one tick: each line length takes one tick, a subtest six,
+// the whole run twenty-eight (1.53 seconds, where the figure has no unit).
+const std::string TABLE =
+    "                 Short    Medium      Long     Total\n"
+    "              19 bytes  46 bytes  71 bytes\n"
+    "\n      BIOS:     54.9ms    54.9ms    54.9ms     329ms"
+    "\n       DOS:     54.9ms    54.9ms    54.9ms     329ms"
+    "\n       MSC:     54.9ms    54.9ms    54.9ms     329ms"
+    "\n  Windowed:     54.9ms    54.9ms    54.9ms     329ms"
+    "\n\nTotal time:   1.53\n";
 
 std::vector<ResultRecord> read_records(const std::string& path, int program)
 {
@@ -69,7 +66,7 @@ TEST(Kvtext, DefaultRunWritesTwoHundredOfEachLineOnEveryPathAndTheTable)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // Only the standard output path reaches a pipe; the others went to the
     // screen. The line feeds stay as they are on a redirected stream.
-    EXPECT_EQ(r.out, repeat(SHORT, 200) + repeat(MEDIUM, 200) + repeat(LONG, 200) + std::string(25, '\n') + table(1));
+    EXPECT_EQ(r.out, repeat(SHORT, 200) + repeat(MEDIUM, 200) + repeat(LONG, 200) + std::string(25, '\n') + TABLE);
     EXPECT_EQ(r.err, "");
 }
 
@@ -95,6 +92,47 @@ TEST(Kvtext, RecordsWithTheTestClockAndNoTableWithA)
             EXPECT_STREQ(rec[i].text, want[i].text) << i;
         }
     }
+}
+
+// The precise-time entry of a record in the block after the 64 records.
+PreciseTime entry_of(const std::vector<uint8_t>& file, int program, int item)
+{
+    const size_t at = 4112 + static_cast<size_t>(program * 8 + item) * 32;
+    return file.size() >= at + 32 ? decode_precise(&file[at]) : PreciseTime{};
+}
+
+TEST(Kvtext, RepetitionsKeepPreciseTimesBesideTheTicks)
+{
+    kvtest::TempDir dir;
+    kvtest::RunOptions opt;
+    opt.cwd = dir.path();
+    opt.env = {{"KVCLOCK", "step:2"}, {"KVREPEAT", "3"}};
+    auto r = kvtest::run_program("kvtext", {"-fRep", "-P1", "-n2", "-a"}, opt);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The paths run three times; the 25 line feeds come once, after them.
+    const std::string pass = repeat(SHORT, 2) + repeat(MEDIUM, 2) + repeat(LONG, 2);
+    EXPECT_EQ(r.out, repeat(pass, 3) + std::string(25, '\n'));
+
+    // 29 reads of the clock a repetition: timer 0, then for each path
+    // timer 1 and three pairs of timer 2 and mark. Item 0 is the whole
+    // run, items 1..4 each path from its timer 1 to its last mark.
+    auto bytes = kvtest::read_file(dir.file("Rep.tim"));
+    auto rec = read_records(dir.file("Rep.tim"), 1);
+    ASSERT_EQ(rec.size(), 8u);
+    for (int item = 0; item < 5; ++item) {
+        const int from = item == 0 ? 0 : 1 + 7 * (item - 1), to = item == 0 ? 28 : from + 6;
+        std::vector<int64_t> ns;
+        for (int rep = 0; rep < 3; ++rep)
+            ns.push_back(kv::ticks_to_ns(2LL * (29 * rep + to)) - kv::ticks_to_ns(2LL * (29 * rep + from)));
+        std::sort(ns.begin(), ns.end());
+        const PreciseTime t = entry_of(bytes, 1, item);
+        EXPECT_EQ(rec[item].ticks, item == 0 ? 56 : 12) << item;
+        EXPECT_EQ(t.ticks, rec[item].ticks) << item;
+        EXPECT_EQ(t.repetitions, 3u) << item;
+        EXPECT_EQ(t.fastest_ns, ns[0]) << item;
+        EXPECT_EQ(t.median_ns, ns[1]) << item;
+    }
+    EXPECT_EQ(entry_of(bytes, 1, 5).repetitions, 0u) << "the end record has no time";
 }
 
 TEST(Kvtext, NoLinesStillTimesAndRecords)
@@ -171,7 +209,7 @@ TEST(KvtextOnScreen, TheTableIsLeftOnTheScreen)
     // The table's nine lines end on row 24 (1-based), the cursor below
     // them; the 25 line feeds before it cleared everything above.
     std::vector<std::string> want;
-    std::string t = table(1), line;
+    std::string t = TABLE, line;
     for (char c : t) {
         if (c == '\n') {
             want.push_back(line.substr(0, line.find_last_not_of(' ') + 1));

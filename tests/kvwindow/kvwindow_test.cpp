@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <pty.h>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
 #include "machine_fixture.h"
 #include "platform/child.h"
+#include "platform/ticks.h"
 #include "platform/video.h"
-#include "results/kvtimer.h"
+#include "results/extension.h"
 #include "results/results.h"
 #include "test_support.h"
 
@@ -23,7 +28,12 @@ const std::string USAGE =
     "by one, writing NLINES of text again before closing.\n"
     "NLINES defaults to 50.\n";
 
-std::string time_line(int ticks) { return std::string("Window/scrolling test took ") + format_seconds(ticks) + " seconds."; }
+// The precise-time entry of a record in the block after the 64 records.
+PreciseTime entry_of(const std::vector<uint8_t>& file, int program, int item)
+{
+    const size_t at = 4112 + static_cast<size_t>(program * 8 + item) * 32;
+    return file.size() >= at + 32 ? decode_precise(&file[at]) : PreciseTime{};
+}
 
 // Runs kvwindow as a child of this process on this process's screen, with
 // its standard output on a terminal so that the time line goes through the
@@ -42,7 +52,9 @@ int run_on_screen(const std::string& args, std::string* error)
     return rc;
 }
 
-class KvwindowOnScreen : public testing::TestWithParam<const char*> {};
+// The arguments, and the repetitions (KVREPEAT) when not empty: each
+// repetition leaves the screen and the cursor as it found them.
+class KvwindowOnScreen : public testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(KvwindowOnScreen, TheScreenAfterTheRunIsTheOneBeforePlusTheTimeLine)
 {
@@ -55,12 +67,15 @@ TEST_P(KvwindowOnScreen, TheScreenAfterTheRunIsTheOneBeforePlusTheTimeLine)
         mem[i + 1] = static_cast<uint8_t>(i / 2 % 251);
     }
     std::vector<uint8_t> expected(mem, mem + 4000);
-    const std::string line = time_line(3);
+    const std::string line = "Window/scrolling test took  164ms.";  // 3 ticks
     for (size_t k = 0; k < line.size(); ++k) expected[(10 * 80 + 5 + k) * 2] = static_cast<uint8_t>(line[k]);
     kv::bios_set_cursor(10, 5);
 
     std::string error;
-    ASSERT_EQ(run_on_screen(GetParam(), &error), 0) << error;
+    if (*GetParam().second != '\0') setenv("KVREPEAT", GetParam().second, 1);
+    const int rc = run_on_screen(GetParam().first, &error);
+    unsetenv("KVREPEAT");
+    ASSERT_EQ(rc, 0) << error;
     EXPECT_EQ(std::vector<uint8_t>(mem, mem + 4000), expected);
     int row = -1, col = -1;
     kv::bios_get_cursor(&row, &col);
@@ -68,25 +83,52 @@ TEST_P(KvwindowOnScreen, TheScreenAfterTheRunIsTheOneBeforePlusTheTimeLine)
     EXPECT_EQ(col, 0) << "the cursor came back to where it was, then the line was printed there";
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, KvwindowOnScreen, testing::Values("", "-n0", "-n14", "-N1 -a -b"));
+INSTANTIATE_TEST_SUITE_P(Lines, KvwindowOnScreen,
+                         testing::Values(std::pair{"", ""}, std::pair{"-n0", ""}, std::pair{"-n14", ""},
+                                         std::pair{"-N1 -a -b", ""}, std::pair{"-n14", "3"}));
 
 TEST(Kvwindow, RecordsWithTheTestClock)
 {
-    kvtest::TempDir dir;
-    kvtest::RunOptions opt;
-    opt.cwd = dir.path();
-    opt.env = {{"KVCLOCK", "step:5"}};
-    auto r = kvtest::run_program("kvwindow", {"-FRes.Tim", "-P2", "-B"}, opt);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, time_line(5) + "\n");
-    auto bytes = kvtest::read_file(dir.file("Res.tim"));
-    ASSERT_EQ(bytes.size(), 4096u);
-    ResultRecord total = decode_record(&bytes[(2 * 8 + 0) * 64]);
-    ResultRecord end = decode_record(&bytes[(2 * 8 + 1) * 64]);
-    EXPECT_EQ(total.ticks, 5);
-    EXPECT_STREQ(total.text, "Total: Window/Scrolling");
-    EXPECT_EQ(end.ticks, -1);
-    EXPECT_STREQ(end.text, "KVWINDOW");
+    // Two reads of the clock a repetition: the start and the mark. Below a
+    // second the figure carries its unit and the sentence ends with it.
+    const struct {
+        int step;
+        const char* repeat;
+        const char* line;
+    } cases[] = {
+        {5, "", "Window/scrolling test took  274ms.\n"},
+        {20, "", "Window/scrolling test took   1.09 seconds.\n"},
+        {5, "3", "Window/scrolling test took  274ms.\n"},
+    };
+    for (const auto& c : cases) {
+        kvtest::TempDir dir;
+        kvtest::RunOptions opt;
+        opt.cwd = dir.path();
+        opt.env = {{"KVCLOCK", "step:" + std::to_string(c.step)}, {"KVREPEAT", c.repeat}};
+        auto r = kvtest::run_program("kvwindow", {"-FRes.Tim", "-P2", "-B"}, opt);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, c.line);
+        auto bytes = kvtest::read_file(dir.file("Res.tim"));
+        ASSERT_EQ(bytes.size(), 6160u);
+        ResultRecord total = decode_record(&bytes[(2 * 8 + 0) * 64]);
+        ResultRecord end = decode_record(&bytes[(2 * 8 + 1) * 64]);
+        EXPECT_EQ(total.ticks, c.step);
+        EXPECT_STREQ(total.text, "Total: Window/Scrolling");
+        EXPECT_EQ(end.ticks, -1);
+        EXPECT_STREQ(end.text, "KVWINDOW");
+
+        const int reps = c.repeat[0] == '\0' ? 1 : std::atoi(c.repeat);
+        int64_t fastest = INT64_MAX;
+        for (int rep = 0; rep < reps; ++rep)
+            fastest = std::min(fastest, kv::ticks_to_ns(c.step * (2LL * rep + 1)) - kv::ticks_to_ns(c.step * 2LL * rep));
+        const PreciseTime t = entry_of(bytes, 2, 0);
+        EXPECT_EQ(t.ticks, c.step);
+        EXPECT_EQ(t.repetitions, static_cast<uint32_t>(reps));
+        EXPECT_EQ(t.fastest_ns, fastest);
+        EXPECT_GE(t.median_ns, fastest);
+        EXPECT_LE(t.median_ns, fastest + 1);
+        EXPECT_EQ(entry_of(bytes, 2, 1).repetitions, 0u);
+    }
 }
 
 TEST(Kvwindow, RecordsOnlyWithAFileAndAProgramNumber)
