@@ -20,9 +20,9 @@ constexpr int EXIT_SHOWN = 0, EXIT_NO_PICTURE = 1, EXIT_ESCAPE = 2;
 // Current directory first, then beside the programs.
 FILE* open_data(const std::string& name)
 {
-    if (FILE* f = kv::dos_fopen(name, "rb")) return f;
+    if (FILE* f = kv::dos_fopen_data(name)) return f;
     if (kv::program_dir().empty()) return nullptr;
-    return kv::dos_fopen(kv::program_dir() + name, "rb");
+    return kv::dos_fopen_data(kv::program_dir() + name);
 }
 
 // Waits for a key while the picture is on the screen. Without any more

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 namespace {
@@ -90,6 +91,48 @@ FILE* dos_fopen(std::string_view name, const char* mode)
         return nullptr;
     }
     return std::fopen(path.c_str(), mode);
+}
+
+namespace {
+
+// Turns a descriptor opened without blocking into a blocking stream.
+FILE* blocking_stream(int fd, const char* mode)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    FILE* f = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, mode) : nullptr;
+    if (f == nullptr) close(fd);
+    return f;
+}
+
+}  // namespace
+
+FILE* dos_fopen_data(std::string_view name, const char* mode)
+{
+    const std::string path = dos_path(name);
+    if (path.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    return blocking_stream(fd, mode);
+}
+
+FILE* dos_fopen_append(std::string_view name)
+{
+    const std::string path = dos_path(name);
+    if (path.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    return fd < 0 ? nullptr : blocking_stream(fd, "a");
 }
 
 int dos_remove(std::string_view name)

@@ -17,6 +17,16 @@ namespace kv {
 std::string dos_path(std::string_view name);
 
 FILE* dos_fopen(std::string_view name, const char* mode);
+
+// A data file of the suite (screens, help, pictures, XREF.TXT) opened for
+// reading: only a regular file, and never waiting in the open (a FIFO or a
+// device under the name would hang the suite). Null otherwise.
+FILE* dos_fopen_data(std::string_view name, const char* mode = "rb");
+
+// Output that is appended to (the printer): created when missing, never
+// waiting in the open (a FIFO with no reader is not accessible), but a
+// device or a spooler's pipe takes it as before.
+FILE* dos_fopen_append(std::string_view name);
 int dos_remove(std::string_view name);                  // 0 or -1
 int dos_rename(std::string_view from, std::string_view to);  // 0 or -1
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dosfile.h"
@@ -71,4 +73,29 @@ TEST_F(DosFileTest, FindReportsCapitalsSortedAndOnlyMatches)
     EXPECT_EQ(kv::dos_find("?ETA.*"), (std::vector<std::string>{"ZETA.TIM"}));
     EXPECT_TRUE(kv::dos_find("*.none").empty());
     EXPECT_TRUE(kv::dos_find("nofolder\\*.tim").empty());
+}
+
+TEST_F(DosFileTest, DataFilesAreRegularFilesAndNeverWaitInTheOpen)
+{
+    // A FIFO under a data file's name would hang the suite in open().
+    ASSERT_EQ(mkfifo("XREF.TXT", 0600), 0);
+    ASSERT_EQ(mkdir("kvhelp.txt", 0755), 0);
+    kvtest::write_file("KVBENCH.SCT", {'A', 7});
+    EXPECT_EQ(kv::dos_fopen_data("xref.txt", "r"), nullptr);
+    EXPECT_EQ(kv::dos_fopen_data("KVHELP.TXT", "r"), nullptr);
+    EXPECT_EQ(kv::dos_fopen_data("missing.sct"), nullptr);
+    FILE* f = kv::dos_fopen_data("kvbench.sct");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'A');
+    std::fclose(f);
+
+    // Printing: a FIFO nobody reads is not accessible; a file is appended to.
+    EXPECT_EQ(kv::dos_fopen_append("XREF.TXT"), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        FILE* out = kv::dos_fopen_append("report.txt");
+        ASSERT_NE(out, nullptr);
+        std::fputs("page\f", out);
+        EXPECT_EQ(std::fclose(out), 0);
+    }
+    EXPECT_EQ(kvtest::read_text("report.txt"), "page\fpage\f");
 }
