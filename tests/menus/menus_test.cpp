@@ -324,6 +324,7 @@ TEST_F(Menus, ViewLinesScrollsMarksAndMovesTheBar)
         {"bar PgUp at the top puts the bar on row 1", 1, {KEY_DOWN, KEY_DOWN, KEY_PGUP}, 0, 0, 1,
          "line 0 is the widest", H, DOWN},
         {"bar PgUp keeps the bar row", 1, {KEY_END, KEY_UP, KEY_PGUP}, 15, 15, 16, "line 0 is the widest", H, DOWN},
+        {"bar Down then Up is back on row 1", 1, {KEY_DOWN, KEY_UP}, 0, 0, 1, "line 0 is the widest", H, DOWN},
         {"bar Up at row 1 scrolls", 1, {KEY_END, KEY_HOME, KEY_PGDN, KEY_UP}, 12, 12, 1, "line 12", UP, DOWN},
         {"bar Tab Space Backspace Shift+Tab", 1, {KEY_TAB, KEY_SPACE, KEY_SPACE, KEY_BACKSPACE, KEY_SHIFT_TAB}, 1, 1,
          2, "line 0 is the widest", H, DOWN},
