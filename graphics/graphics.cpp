@@ -1,5 +1,6 @@
 #include "graphics.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,7 +35,11 @@ int16_t init_graphics(videoconfig* config)
     if (const char* name = std::getenv("KVGRAPH")) {
         // The user's choice is tried as it stands; a refused mode leaves the
         // display as it was and the map follows what the library reports.
-        _setvideomode(static_cast<short>(kv::atoi(name)));
+        // A number too large for a mode (KVGRAPH=65554 would wrap to 18) is
+        // refused like any mode the adapter lacks.
+        int32_t mode = 0;
+        if (kv::atol_fits(name, &mode) && mode >= INT16_MIN && mode <= INT16_MAX)
+            _setvideomode(static_cast<short>(mode));
         _getvideoconfig(config);
         colour_map = map_for_colours(config->numcolors);
     } else {

@@ -63,6 +63,23 @@ int32_t atol(const char* text)
 
 int atoi(const char* text) { return static_cast<int>(atol(text)); }
 
+bool atol_fits(const char* text, int32_t* out)
+{
+    if (text == nullptr) return false;
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    int64_t value = 0;
+    const int64_t limit = negative ? 2147483648LL : 2147483647LL;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > limit) return false;
+    }
+    *out = static_cast<int32_t>(negative ? -value : value);
+    return true;
+}
+
 void abort_program()
 {
     std::fputs("\nAbnormal program termination\n", stderr);

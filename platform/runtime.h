@@ -17,6 +17,11 @@ void program_start(int argc, char** argv);
 int32_t atol(const char* text);
 int atoi(const char* text);
 
+// The same reading, but false (and out untouched) when the number does not
+// fit in 32 bits, where atol would wrap: an option or a variable of that
+// size is refused like any other bad value.
+bool atol_fits(const char* text, int32_t* out);
+
 // Prints "\nAbnormal program termination\n" on the error output and ends the
 // program with exit code 3 (the terminal is restored on the way out).
 [[noreturn]] void abort_program();

@@ -59,6 +59,9 @@ TEST(InitGraphics, ChoosesTheBestModeAndItsMap)
         {Adapter::vga, "8", 3, colour_map_16, 0, 0, 32},
         {Adapter::vga, "99", 3, colour_map_16, 0, 0, 32},
         {Adapter::cga, "18", 3, colour_map_16, 0, 0, 32},
+        // Too large for a mode: refused, never wrapped onto mode 18.
+        {Adapter::vga, "4294967314", 3, colour_map_16, 0, 0, 32},
+        {Adapter::vga, "65554", 3, colour_map_16, 0, 0, 32},
         // The monochrome display wins over KVGRAPH.
         {Adapter::vga_mono, "18", 15, colour_map_mono, 640, 350, 4},
         {Adapter::vga_mono, "4", 15, colour_map_mono, 640, 350, 4},
