@@ -238,6 +238,19 @@ TEST(Draw, PieFillsTheCounterclockwiseSweep)
     EXPECT_EQ(px(200, 20), 0) << "the arc stops at the rays";
     EXPECT_EQ(px(220, 40), 0);
     EXPECT_EQ(px(230, 10), 0) << "inside stays empty";
+    // The outline of three quarters, right round to downward: its arc goes
+    // on through the lower left quarter, far from both rays.
+    _pie(_GBORDER, 400, 0, 440, 40, 440, 20, 420, 40);
+    auto lit = [](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) n += px(x, y) != 0;
+        return n;
+    };
+    EXPECT_GT(lit(400, 21, 419, 40), 0) << "arc in the lower left quarter";
+    EXPECT_GT(lit(400, 0, 419, 19), 0) << "arc in the upper left quarter";
+    EXPECT_GT(lit(421, 0, 440, 19), 0) << "arc in the upper right quarter";
+    EXPECT_EQ(lit(421, 21, 440, 40), 0) << "nothing in the quarter left out";
     // Both rays the same: the whole ellipse.
     _pie(_GFILLINTERIOR, 300, 0, 340, 40, 340, 20, 340, 20);
     EXPECT_EQ(px(310, 30), 15);
