@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "kvbench/inputs.h"
+#include "kvbench/repetitions.h"
 #include "platform/child.h"
+#include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
@@ -160,6 +162,7 @@ void show_cannot_run(const std::string& error_text)
 
 [[noreturn]] void leave()
 {
+    repetitions_hide();
     if (whole_screen != nullptr) close_window(whole_screen);
     std::exit(0);
 }
@@ -329,6 +332,11 @@ int main(int argc, char** argv)
 
     const int analyzer = find_entry(MENU_ANALYZER);
     const int run_all_entry = find_entry(MENU_RUN_ALL);
+    // The children's console goes to the screen in every display mode, so
+    // that a headless run does the same work as one in a terminal and the
+    // user's output gets none of it.
+    kv::console_to_screen_for_children();
+    repetitions_start();
 
     whole_screen = open_window(1, 1, 25, 80, 7);
 
@@ -342,6 +350,7 @@ int main(int argc, char** argv)
     default: break;
     }
     show_screen_file("KVBENCH.SCT");
+    repetitions_show();
 
     int selected = run_all_entry;
     for (;;) {

@@ -4,6 +4,8 @@
 #include "console.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "machine.h"
@@ -13,6 +15,17 @@ namespace kv {
 namespace {
 
 bool attached = false;
+
+// Set by the controller for its children; see console_to_screen_for_children.
+constexpr const char* CONSOLE_VARIABLE = "KVCONSOLE";
+constexpr const char* ON_SCREEN = "screen";
+
+bool stdout_on_screen()
+{
+    if (isatty(STDOUT_FILENO)) return true;
+    const char* value = std::getenv(CONSOLE_VARIABLE);
+    return value != nullptr && std::strcmp(value, ON_SCREEN) == 0 && !machine_is_creator();
+}
 
 ssize_t console_write(void*, const char* buf, size_t size)
 {
@@ -49,7 +62,7 @@ void console_attach()
 {
     if (attached || machine_if_attached() == nullptr) return;
     attached = true;
-    if (isatty(STDOUT_FILENO)) {
+    if (stdout_on_screen()) {
         std::fflush(stdout);
         if (FILE* f = open_console()) stdout = f;
     }
@@ -58,5 +71,7 @@ void console_attach()
         if (FILE* f = open_console()) stderr = f;
     }
 }
+
+void console_to_screen_for_children() { setenv(CONSOLE_VARIABLE, ON_SCREEN, 1); }
 
 }  // namespace kv

@@ -15,10 +15,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "kvbench/repetitions.h"
 #include "machine_fixture.h"
 #include "platform/child.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "results/extension.h"
 #include "snap_screen.h"
 #include "test_support.h"
 
@@ -105,7 +107,7 @@ public:
         RunOptions o;
         o.cwd = work_;
         o.input = input;
-        o.env = {{"KVSNAP", snaps_}, {"KVSTANDIN_LOG", log_}, {"PATH", "/usr/bin:/bin"}};
+        o.env = {{"KVSNAP", snaps_}, {"KVSTANDIN_LOG", log_}, {"PATH", "/usr/bin:/bin"}, {"KVREPEAT", kvtest::UNSET}};
         o.env.insert(o.env.end(), env.begin(), env.end());
         return kvtest::run_program(bin_ + "/kvbench", args, o);
     }
@@ -686,6 +688,87 @@ TEST(KvbenchSaveName, TheSameFileInAnotherCaseIsKeptWithoutAQuestion)
 
 // ---------------------------------------------------------------------------
 
+constexpr int REPETITIONS_ROW = 21;
+
+TEST(KvbenchRepetitions, AValidKvrepeatIsTheStartingValueForEveryBenchmark)
+{
+    struct Case {
+        const char* value;
+        std::string handed_on;  // what every child gets
+    };
+    const std::vector<Case> cases = {{kvtest::UNSET, "1"}, {"5", "5"}, {"1000", "1000"}, {"1", "1"},
+                                     {"0", "1"},           {"1001", "1"}, {"5x", "1"},     {"", "1"}};
+    std::vector<std::string> plain_menu;  // the rows of the first menu, but for the line's
+    for (const auto& c : cases) {
+        const std::string name = c.value == kvtest::UNSET ? "unset" : "'" + std::string(c.value) + "'";
+        Suite suite;
+        RunResult r = suite.run({}, move(RUN_ALL, SORT) + ENTER + move(SORT, RUN_ALL) + ENTER + ESC,
+                                {{"KVREPEAT", c.value}, {"KVSTANDIN_ENV", "KVREPEAT"}});
+        ASSERT_EQ(r.exit_code, 0) << name << ": " << r.err;
+        const auto log = suite.log();
+        ASSERT_EQ(log.size(), 9u) << name;  // kvstart, kvsort and its analyzer, the six of run all
+        for (const auto& line : log)
+            EXPECT_EQ(line.substr(line.rfind(' ') + 1), "KVREPEAT=" + c.handed_on) << name << ": " << line;
+
+        // The line is on every menu screen while there is more than one
+        // repetition, and the rest of the screen is the plain menu's.
+        int menus = 0;
+        for (const auto& s : suite.screens()) {
+            if (!is_menu(s)) continue;
+            ++menus;
+            EXPECT_EQ(shows(s, " Repetitions: " + c.handed_on + " "), c.handed_on != "1") << name;
+            EXPECT_EQ(shows(s, "Repetitions"), c.handed_on != "1") << name;
+            std::vector<std::string> rows;
+            for (int row = 1; row <= 25; ++row) rows.push_back(row != REPETITIONS_ROW ? row_text(s, row) : "");
+            if (plain_menu.empty()) plain_menu = rows;
+            EXPECT_EQ(rows, plain_menu) << name;
+        }
+        EXPECT_GE(menus, 4) << name;  // before each key
+    }
+}
+
+TEST(KvbenchRepetitions, TheKeyStepsThroughOneThreeFiveTenAndTheLineGoesAtOne)
+{
+    kvtest::test_machine();
+    uint8_t* mem = kv::video_memory(0xB800);
+    for (int i = 0; i < 4000; i += 2) {
+        mem[i] = static_cast<uint8_t>('a' + (i / 2) % 26);
+        mem[i + 1] = static_cast<uint8_t>(i / 2 % 251);
+    }
+    const std::vector<uint8_t> before(mem, mem + 4000);
+    auto line = [&] {
+        std::string s;
+        for (int c = 0; c < 80; ++c) s += static_cast<char>(mem[((REPETITIONS_ROW - 1) * 80 + c) * 2]);
+        return s;
+    };
+
+    setenv("KVREPEAT", "7", 1);  // between two steps: on to the next one up
+    repetitions_start();
+    repetitions_show();
+    EXPECT_NE(line().find(" Repetitions: 7 "), std::string::npos) << line();
+    EXPECT_FALSE(repetitions_key('x'));
+    EXPECT_FALSE(repetitions_key(13));  // Enter
+    EXPECT_EQ(repetitions(), 7);
+
+    for (int want : {10, 1, 3, 5, 10, 1, 3}) {
+        SCOPED_TRACE(want);
+        EXPECT_TRUE(repetitions_key(want % 2 == 0 ? 'R' : 'r'));
+        EXPECT_EQ(repetitions(), want);
+        EXPECT_STREQ(std::getenv("KVREPEAT"), std::to_string(want).c_str());
+        if (want == 1) {
+            EXPECT_EQ(std::vector<uint8_t>(mem, mem + 4000), before) << "the cells under the line came back";
+        } else {
+            EXPECT_NE(line().find(" Repetitions: " + std::to_string(want) + " "), std::string::npos)
+                << line();
+        }
+    }
+    repetitions_hide();
+    EXPECT_EQ(std::vector<uint8_t>(mem, mem + 4000), before);
+    unsetenv("KVREPEAT");
+}
+
+// ---------------------------------------------------------------------------
+
 // kvbench as a child of a test machine whose screen holds a pattern: every
 // way out gives back that screen, byte for byte, and the cursor.
 struct WayOut {
@@ -752,7 +835,7 @@ TEST(KvbenchSuite, TheSortTestInAnEmptyFolder)
     RunResult r = kvtest::run_program("kvbench", {}, o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     auto file = kvtest::read_file(dir.file("CURRENT.tim"));
-    ASSERT_EQ(file.size(), 4096u);
+    ASSERT_EQ(file.size(), static_cast<size_t>(EXTENSION_END));  // the records and the precise times
     const size_t end_record = (4 * 8 + 3) * 64;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + end_record + 4), 6), "KVSORT");
     EXPECT_EQ(kvtest::read_text(dir.file("XREF.TXT")), "IBMAT339.TIM\n");
@@ -803,5 +886,5 @@ TEST(KvbenchTerminal, SortTestFromTheMenuAndBackToTheShell)
     EXPECT_NE(after.find("the shell before the suite"), std::string::npos) << after;
     EXPECT_EQ(after.find("Benchmark"), std::string::npos) << after;
     EXPECT_EQ(after.find("Veltrane"), std::string::npos) << after;
-    EXPECT_EQ(kvtest::read_file(dir.file("CURRENT.tim")).size(), 4096u);
+    EXPECT_EQ(kvtest::read_file(dir.file("CURRENT.tim")).size(), static_cast<size_t>(EXTENSION_END));
 }

@@ -3,11 +3,14 @@
 // may cover the screen as a benchmark would, and ends with a chosen code.
 //
 //   KVSTANDIN_LOG=FILE         append "name arg arg ..." to FILE
+//   KVSTANDIN_ENV="A B"        ... followed by " A=value" for each of these
+//                              variables that is set
 //   KVSTANDIN_EXIT="a=1 b=2"   exit code per program name (default 0)
 //   KVSTANDIN_DRAW="a b"       the programs that fill the text screen with
 //                              'Z' on red
 //   KVSTANDIN_FILE=1           write the results file named by -F (as the
 //                              benchmarks do: cut at '.', ".tim")
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +30,16 @@ int main(int argc, char** argv)
         if (FILE* f = std::fopen(log, "a")) {
             std::fputs(name.c_str(), f);
             for (int i = 1; i < argc; ++i) std::fprintf(f, " %s", argv[i]);
+            if (const char* names = std::getenv("KVSTANDIN_ENV")) {
+                std::string all = names;
+                for (size_t at = 0; at < all.size();) {
+                    size_t end = std::min(all.find(' ', at), all.size());
+                    std::string var = all.substr(at, end - at);
+                    if (const char* value = var.empty() ? nullptr : std::getenv(var.c_str()))
+                        std::fprintf(f, " %s=%s", var.c_str(), value);
+                    at = end + 1;
+                }
+            }
             std::fputc('\n', f);
             std::fclose(f);
         }

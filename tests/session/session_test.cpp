@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "png_pixels.h"
+#include "results/extension.h"
 #include "session_fixture.h"
 #include "test_support.h"
 
@@ -67,7 +68,7 @@ TEST_P(WholeSession, FromTheTitleToReturnToDos)
     // The records of all six programs, end records where the list is short,
     // and the description typed.
     const auto results = kvtest::read_file(work + "/MODEL80.tim");
-    ASSERT_EQ(results.size(), 4096u);
+    ASSERT_EQ(results.size(), static_cast<size_t>(EXTENSION_END));  // the records and the precise times
     const std::vector<std::string> totals = {"Total: Text Scrolling", "Total: Window/Scrolling", "Total: Graphics",
                                              "Total: CPU/Sort",       "Total: Floating Point",  "Total: Disk Performance"};
     for (int p = 1; p <= 6; ++p) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "results/extension.h"
 #include "session_fixture.h"
 #include "test_support.h"
 
@@ -124,7 +125,7 @@ TEST_F(TerminalSession, TheWholeSessionTypedAhead)
     // What the session left: the results under the new name with every
     // benchmark's end record and the description, and the printed report.
     auto results = kvtest::read_file(dir_.file("MODEL80.tim"));
-    ASSERT_EQ(results.size(), 4096u);
+    ASSERT_EQ(results.size(), static_cast<size_t>(EXTENSION_END));  // the records and the precise times
     EXPECT_EQ(sessiontest::record(results, 0, 0).text, "     System:Fast box");
     const char* ends[] = {"KVTEXT", "KVWINDOW", nullptr, "KVSORT", "KVFLOAT", "KVDISK"};
     const int end_items[] = {5, 1, 0, 3, 4, 6};
