@@ -174,9 +174,9 @@ int show_chart(const TimeFigure* reference_totals, const TimeFigure* comparison_
         text_at(1, 47, 255, "Veltrane System Benchmarks");
         text_at(TR, 70, 255, "Press ESC");
     }
-    // The row under the key lies above the tallest bar, which reaches five
-    // sixths of the plot.
-    if (note != nullptr) text_at(2, 1, 255, note);
+    // The row under the key, right of the axis, lies above the tallest
+    // bar, which reaches five sixths of the plot.
+    if (note != nullptr) text_at(2, 10, 255, screen_text(note).c_str());
     for (int i = 0; i < count; ++i) {
         // The last three '~' are the legend's own; a label may hold more.
         std::string text = screen_text(legend[i]);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/font.h"
+#include "results/extension.h"
 #include "results/results.h"
 #include "snap_screen.h"
 #include "test_support.h"
@@ -49,6 +51,24 @@ public:
         set(program, item, ticks, "");
         std::memset(&bytes_[static_cast<size_t>((program * 8 + item) * 64 + 4)], fill, 60);
         return *this;
+    }
+    // The record's entry in the extension block, which is added (with its
+    // header) when the file has none yet. A later set() of the record is
+    // what a writer that knows nothing of the block does.
+    ResultsFile& set_precise(int program, int item, const PreciseTime& time)
+    {
+        if (bytes_.size() < static_cast<size_t>(EXTENSION_END)) {
+            bytes_.resize(static_cast<size_t>(EXTENSION_END), 0);
+            encode_extension_header(&bytes_[static_cast<size_t>(EXTENSION_OFFSET)]);
+        }
+        encode_precise(time, &bytes_[static_cast<size_t>(extension_entry_offset(program, item))]);
+        return *this;
+    }
+    // A record with its precise time, the fastest of three repetitions.
+    ResultsFile& set_timed(int program, int item, int32_t ticks, int64_t fastest_ns, const char* text)
+    {
+        set(program, item, ticks, text);
+        return set_precise(program, item, PreciseTime{ticks, 3, fastest_ns, fastest_ns + 1000});
     }
     std::vector<uint8_t>& bytes() { return bytes_; }
     void save(const std::string& path) const { kvtest::write_file(path, bytes_); }
@@ -151,6 +171,47 @@ inline Picture read_picture(const std::string& path)
     std::vector<uint8_t> colours(PNG_IMAGE_COLORMAP_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, pic.pixels.data(), 0, colours.data())) pic.pixels.clear();
     return pic;
+}
+
+// Text drawn on a graphics screen, read back cell by cell from the left
+// edge at (x, y): each cell's character (by its glyph in the font of the
+// cell height; ' ' for a cell without ink, '?' for one that is no printable
+// character) and the colour of its ink (0 without ink, -1 when mixed).
+struct TextCell {
+    char ch = ' ';
+    int colour = 0;
+};
+
+inline std::vector<TextCell> read_cells(const Picture& p, int x, int y, int count, int cell_height)
+{
+    std::vector<TextCell> cells;
+    for (int n = 0; n < count; ++n) {
+        TextCell cell;
+        std::vector<uint8_t> mask(static_cast<size_t>(cell_height), 0);
+        for (int row = 0; row < cell_height; ++row)
+            for (int col = 0; col < 8; ++col) {
+                const int px = x + 8 * n + col, py = y + row;
+                const int c = px < p.width && py < p.height ? p.at(px, py) : 0;
+                if (c == 0) continue;
+                mask[static_cast<size_t>(row)] |= static_cast<uint8_t>(0x80 >> col);
+                cell.colour = cell.colour == 0 || cell.colour == c ? c : -1;
+            }
+        if (cell.colour != 0) {
+            cell.ch = '?';
+            for (int ch = 33; ch < 127; ++ch)
+                if (std::memcmp(kv::font_glyph(cell_height, static_cast<uint8_t>(ch)), mask.data(), mask.size()) == 0)
+                    cell.ch = static_cast<char>(ch);
+        }
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+inline std::string cells_text(const std::vector<TextCell>& cells)
+{
+    std::string s;
+    for (const auto& c : cells) s += c.ch;
+    return s;
 }
 
 // The glyphs of a whole screen row of a text snapshot.

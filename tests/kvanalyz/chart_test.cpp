@@ -157,6 +157,96 @@ TEST_F(Chart, WithoutBarsOnlyTheAxesRemain)
         for (int y = 14; y < 252; ++y) ASSERT_EQ(p.at(x, y), 0) << x << "," << y;
 }
 
+// The text of a row of the 80 x 25 text in the 640 x 350 mode.
+std::vector<anztest::TextCell> text_row(const Picture& p, int row, int count)
+{
+    return anztest::read_cells(p, 0, (row - 1) * 14, count, 14);
+}
+
+TEST_F(Chart, LegendIsSplitAtItsLastThreeMarksIntoTheSeriesColours)
+{
+    // Marks of its own in a label, and precise times on the comparison's side.
+    anztest::ResultsFile ref = anztest::reference_machine(), cur = anztest::current_machine();
+    ref.set(1, 0, 364, "Total: Text~Scroll~ing~");
+    cur.set_timed(1, 0, 182, 9996500000, "Total: Text Scrolling");
+    cur.set_timed(4, 0, 0, 5234567, "Total: CPU/Sort");
+    ref.save(dir.file("IBMAT339.TIM"));
+    cur.save(dir.file("CURRENT.tim"));
+    auto r = chart({{"KVGRAPH", "16"}});
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+    Picture p = on_the_key(r);
+    ASSERT_EQ(p.height, 350);
+    // Six lines on the last six rows: the number and label in white, then
+    // the reference time, the comparison time and the percentage.
+    const char* const lines[6] = {
+        "1) Text~Scroll~ing~                      20.00      9.99      199%",
+        "2) Window/Scrolling                       5.49      2.74      200%",
+        "3) Graphics (640x480,16 col)             27.47     13.73      200%",
+        "4) CPU/Sort                               2.74    5.23ms    52464%",
+        "5) Floating Point                        10.98      5.49      200%",
+        "6) Disk Performance                      20.00     10.00      200%",
+    };
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i + 1);
+        const std::string line = lines[i];
+        const auto cells = text_row(p, 20 + i, static_cast<int>(line.size()));
+        EXPECT_EQ(anztest::cells_text(cells), line);
+        for (size_t c = 0; c < line.size(); ++c) {
+            if (line[c] == ' ') continue;
+            const int expected = c < 38 ? WHITE : c < 48 ? REF_FRONT : c < 58 ? CMP_FRONT : WHITE;
+            EXPECT_EQ(cells[c].colour, expected) << "column " << c + 1 << " '" << line[c] << "'";
+        }
+    }
+    // Right of the axis, the row under the names is free.
+    EXPECT_EQ(anztest::cells_text(text_row(p, 2, 80)).substr(9), std::string(71, ' ')) << "no note: the reference has times";
+}
+
+TEST_F(Chart, TotalsUnderOneTickGetTheirBarsAndLabel)
+{
+    // The same proportions as the totals beyond sixteen bits, in microseconds.
+    anztest::ResultsFile ref, cur;
+    ref.set_timed(1, 0, 0, 800000, "Total: Text Scrolling").set_timed(2, 0, 0, 400000, "Total: Window/Scrolling");
+    cur.set_timed(1, 0, 0, 200000, "Total: Text Scrolling");
+    ref.save(dir.file("IBMAT339.TIM"));
+    cur.save(dir.file("CURRENT.tim"));
+    auto r = chart({{"KVGRAPH", "16"}});
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+    Picture p = on_the_key(r);
+    EXPECT_EQ(p.at(65, 252 - 198), REF_FRONT);
+    EXPECT_EQ(p.at(65, 252 - 199), 0);
+    EXPECT_EQ(p.at(404, 252 - 99), REF_FRONT);
+    EXPECT_EQ(p.at(404, 252 - 100), 0);
+    EXPECT_EQ(p.at(178, 252 - 49), CMP_FRONT);
+    EXPECT_EQ(p.at(178, 252 - 50), REF_DEPTH);
+    // The tallest bar's time, seven columns left of the axis, one cell
+    // above its top.
+    EXPECT_EQ(anztest::cells_text(anztest::read_cells(p, 8, 252 - 198 - 14, 6, 14)), " 800us");
+    EXPECT_EQ(anztest::cells_text(text_row(p, 24, 66)),
+              "1) Text Scrolling                        800us     200us      400%");
+    EXPECT_EQ(anztest::cells_text(text_row(p, 25, 66)),
+              "2) Window/Scrolling                      400us     N/A       N/A  ");
+}
+
+TEST_F(Chart, WithoutReferenceTimesTheChartSaysSo)
+{
+    anztest::ResultsFile ref, cur = anztest::current_machine();
+    ref.set(0, 0, TICKS_DESCRIPTION, "     System: no times here");
+    ref.save(dir.file("IBMAT339.TIM"));
+    cur.set_timed(4, 0, 0, 5234567, "Total: CPU/Sort");
+    cur.save(dir.file("CURRENT.tim"));
+    auto r = chart({{"KVGRAPH", "16"}});
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+    Picture p = on_the_key(r);
+    const std::string note = "No reference times: select a reference machine with times.";
+    // On the row under the names, right of the axis.
+    const auto cells = text_row(p, 2, 80);
+    EXPECT_EQ(anztest::cells_text(cells).substr(9), note + std::string(71 - note.size(), ' '));
+    EXPECT_EQ(cells[9].colour, WHITE);
+    EXPECT_EQ(p.at(64, 14), WHITE) << "the axis stays whole";
+    EXPECT_EQ(anztest::cells_text(text_row(p, 23, 66)),
+              "4) CPU/Sort                              N/A      5.23ms     N/A  ");
+}
+
 TEST_F(Chart, WithoutAGraphicsModeTheProgramEnds)
 {
     auto r = chart({{"KVADAPTER", "mda"}});

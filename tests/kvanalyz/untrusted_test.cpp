@@ -44,6 +44,25 @@ std::vector<Foreign> foreign_files()
     anztest::ResultsFile shortlabels;
     for (int p = 1; p < 8; ++p) shortlabels.set(p, 0, 10 * p, p % 2 ? "" : "Tot");
     files.push_back({"short labels", shortlabels.bytes()});
+    // Extension blocks: one whose every entry belongs to its record (so
+    // every view shows precise figures), one of bytes that mean nothing,
+    // and one right after the first 10 bytes of a file.
+    anztest::ResultsFile timed = anztest::reference_machine();
+    for (int p = 0; p < 8; ++p)
+        for (int i = 0; i < 8; ++i) {
+            const int32_t ticks = decode_record(&timed.bytes()[static_cast<size_t>((p * 8 + i) * 64)]).ticks;
+            timed.set_precise(p, i, PreciseTime{ticks, 1, ticks * 54925401LL + p * 1000 + i, ticks * 54925401LL + 99999});
+        }
+    files.push_back({"precise block", timed.bytes()});
+    std::vector<uint8_t> noise = timed.bytes();
+    for (size_t at = EXTENSION_OFFSET + EXTENSION_HEADER_SIZE; at < noise.size(); ++at)
+        noise[at] = static_cast<uint8_t>(at * 151 % 256 | (at % 7 == 0 ? 0x80 : 0));
+    files.push_back({"noise in the block", noise});
+    const std::vector<uint8_t>& whole = timed.bytes();
+    std::vector<uint8_t> tiny(10 + whole.size() - EXTENSION_OFFSET);
+    std::copy(whole.begin(), whole.begin() + 10, tiny.begin());
+    std::copy(whole.begin() + EXTENSION_OFFSET, whole.end(), tiny.begin() + 10);
+    files.push_back({"block on a 10 byte file", tiny});
     files.push_back({"directory", {}, true});
     return files;
 }
