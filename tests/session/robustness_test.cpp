@@ -1,9 +1,11 @@
-// Faults from outside while a session runs: a benchmark killed in the middle
-// of its work (also on a graphics screen) and a results file the user may
-// not write. The controller must come back with its menu on a readable text
-// screen, end normally, and leave the files sound.
+// Faults from outside while a session runs: a program killed in the middle
+// of its work (on a graphics screen, or on a text screen of its own drawn
+// over the menu) and a results file the user may not write. The controller
+// must come back with its menu on a readable text screen, end normally, and
+// leave the files sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -142,9 +144,11 @@ const std::vector<std::string> SOME_MENU_ITEMS = {"Text Scrolling -- DOS/BIOS/C"
 struct KillCase {
     const char* name;
     int signal;
-    int menu_index;  // the benchmark chosen from the menu
+    int menu_index;  // the program chosen from the menu
     const char* program;
-    bool graphics;   // killed while its graphics screen waits for a key
+    // Killed while it waits for a key on its own screen: a graphics screen
+    // (null), or a text screen over the menu that shows this text.
+    const char* text;
 };
 
 class KilledChild : public ::testing::TestWithParam<KillCase> {};
@@ -163,14 +167,21 @@ TEST_P(KilledChild, ControllerComesBackWithItsMenuOnATextScreen)
     session.type(times((c.menu_index - 6 + 12) % 12, TAB) + ENTER);
     pid_t child = session.child(c.program);
     ASSERT_GT(child, 0);
-    if (c.graphics) {
-        // Its last graphics screen waits for a key: the process sleeps for
-        // good, not only between two pieces of work.
+    // It waits for a key: the process sleeps for good, not only between
+    // two pieces of work.
+    auto waits_for_a_key = [&] {
         int asleep = 0;
-        ASSERT_TRUE(wait_until([&] {
+        return wait_until([&] {
             asleep = LiveSession::sleeping(child) ? asleep + 1 : 0;
             return asleep >= 10;
-        }, 30000));
+        }, 30000);
+    };
+    ASSERT_TRUE(waits_for_a_key());
+    if (c.text != nullptr) {
+        // A key it takes and stays for puts its screen in a snapshot.
+        session.type(DOWN);
+        ASSERT_TRUE(wait_until([&] { return !screens_with(snap, {c.text}).empty(); }));
+        ASSERT_TRUE(waits_for_a_key());
     }
     ASSERT_EQ(kill(child, c.signal), 0);
 
@@ -192,17 +203,31 @@ TEST_P(KilledChild, ControllerComesBackWithItsMenuOnATextScreen)
     ASSERT_NE(after + 1, texts.end());
     const std::string menu = kvtest::read_text(*(after + 1));
     for (const auto& item : SOME_MENU_ITEMS) EXPECT_NE(menu.find(item), std::string::npos) << menu;
+    if (c.text != nullptr) {
+        // Nothing of the child's screen is left: the menu is the one it was
+        // started from, cell for cell and colour for colour.
+        const auto own = screens_with(snap, {c.text});
+        auto started_from = std::find(texts.begin(), texts.end(), own.front()) - 1;
+        auto ans = [](std::string txt) { return kvtest::read_text(txt.replace(txt.size() - 4, 4, ".ans")); };
+        EXPECT_TRUE(menu == kvtest::read_text(*started_from)) << "the menu after the kill:\n" << menu;
+        EXPECT_TRUE(ans(*(after + 1)) == ans(*started_from)) << "the menu's colours changed";
+    }
     for (const auto& png : snapshots(snap, ".png")) EXPECT_LT(png, message[0]) << "a graphics screen after the kill";
     // The session ended on the screen it found.
     EXPECT_EQ(kvtest::read_text(texts.back()).find_first_not_of(" \n"), std::string::npos);
-    // The killed benchmark wrote nothing: no results file was made.
-    EXPECT_FALSE(kvtest::file_exists(work + "/MODEL80.tim"));
+    // A killed benchmark wrote nothing: no results file was made. (The
+    // editor and the analyzer open the file to read it, which may make it.)
+    if (c.text == nullptr) EXPECT_FALSE(kvtest::file_exists(work + "/MODEL80.tim"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Session, KilledChild,
-                         ::testing::Values(KillCase{"GraphicsKilled", SIGKILL, 2, "kvgraph", true},
-                                           KillCase{"GraphicsTerminated", SIGTERM, 2, "kvgraph", true},
-                                           KillCase{"FftKilled", SIGKILL, 4, "kvfloat", true}),
+                         ::testing::Values(KillCase{"GraphicsKilled", SIGKILL, 2, "kvgraph", nullptr},
+                                           KillCase{"GraphicsTerminated", SIGTERM, 2, "kvgraph", nullptr},
+                                           KillCase{"FftKilled", SIGKILL, 4, "kvfloat", nullptr},
+                                           KillCase{"AnalyzerKilled", SIGKILL, 7, "kvanalyz",
+                                                    "Select a different reference machine"},
+                                           KillCase{"EditorTerminated", SIGTERM, 8, "kvdesc",
+                                                    "Describe current machine"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A results file the user may not write: the benchmark cannot record its
