@@ -264,10 +264,17 @@ bool record_results(const char* name, int program, const ResultRecord* records, 
         // precise time, so an older entry never stands beside new ticks. A
         // block that cannot be written leaves the records as they are: the
         // plain times are recorded.
+        // The records reach the file before the block is touched: a block
+        // that cannot be written (a full disk) then costs only the precise
+        // times, and its failure is not taken for the records'.
+        if (recorded && std::fflush(results_file) != 0) recorded = false;
         bool has_header = false;
-        if (recorded && (precise != nullptr || (block_usable(file_size(), &has_header) && has_header)))
+        if (recorded && (precise != nullptr || (block_usable(file_size(), &has_header) && has_header))) {
             for (int item = 0; item < written && in_grid(program, item); ++item)
                 write_precise(program, item, precise != nullptr ? precise[item] : PreciseTime{});
+            std::fflush(results_file);
+            std::clearerr(results_file);
+        }
         if (close_results() != 0) recorded = false;
     }
     if (!recorded) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "results/extension.h"
 #include "results/results.h"
 #include "test_support.h"
 
@@ -229,4 +230,28 @@ TEST_F(ResultsTest, RecordResultsReportsARecordRefusedOnItsWayToTheFile)
     EXPECT_EQ(kvtest::read_file("limit.tim"), before) << "the record did reach the file";
     EXPECT_FALSE(recorded);
     EXPECT_EQ(said, "Unable to record the times in the results file 'limit'.\n");
+}
+
+// The records fit, the block after them does not: the times are recorded,
+// only their precise figures are lost.
+TEST_F(ResultsTest, ARefusedBlockLeavesTheRecordsRecorded)
+{
+    ASSERT_EQ(open_results("blk"), -1);
+    ASSERT_EQ(close_results(), 0);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 4096;
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const ResultRecord two[] = {make_record(55, "Total: Test"), make_record(TICKS_NONE, "END")};
+    PreciseTime p[2];
+    p[0] = {55, 1, 3000000000, 3000000000};
+    const bool recorded = record_results("blk", 3, two, 2, p);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    const auto bytes = kvtest::read_file("blk.tim");
+    EXPECT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(slice(bytes, 3, 0), record_bytes(55, "Total: Test"));
+    EXPECT_TRUE(recorded);
 }
