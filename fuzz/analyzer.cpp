@@ -1,5 +1,6 @@
 // The analyzer over any two results files (short, foreign, full of control
-// bytes, unterminated labels, huge or negative times), driven through its
+// bytes, unterminated labels, huge or negative times, extension blocks
+// sound, damaged, cut short or full of absurd entries), driven through its
 // menu by any keys: the machine list with its preview, both tables, the
 // summary and the details, the chart in whatever mode KVGRAPH names, and
 // the printed report to a file. The analyzer only reads: the files must be
@@ -73,13 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // However deep the keys went, enough Esc to come back out.
     for (int i = 0; i < 12; ++i) KVFUZZ_CHECK(kvfuzz::put_key(KEY_ESC), "keyboard buffer full");
 
-    // The two machines' files, any length; the rest of the input is the
-    // comparison's.
-    const size_t ref_size = (in.byte() | in.byte() << 8) % 8192;
-    const Bytes ref = in.bytes(ref_size);
+    // The two machines' files, any length, each with or without an
+    // extension block; the rest of the input is the comparison's file, so
+    // its block is described before it.
+    const uint8_t low = in.byte();
+    const size_t ref_size = (low | in.byte() << 8) % 8192;
+    const Bytes ref = kvfuzz::with_extension_block(in, in.bytes(ref_size));
     // A third results file, its name any length (the machine list shows it).
     const std::string other = in.text(240);
-    const Bytes cmp = in.rest();
+    const Bytes cmp_block = in.bytes(in.byte());
+    kvfuzz::Input cmp_in(cmp_block.data(), cmp_block.size());
+    const Bytes cmp = kvfuzz::with_extension_block(cmp_in, in.rest());
     kvfuzz::write_file("REF.tim", ref);
     if (!cmp.empty()) kvfuzz::write_file("cmp.TIM", cmp);
     if (!other.empty()) {

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -8,6 +9,8 @@
 
 #include "platform/keyboard.h"
 #include "platform/keydecode.h"
+#include "platform/ticks.h"
+#include "results/extension.h"
 
 namespace kvfuzz {
 namespace {
@@ -84,6 +87,54 @@ std::vector<uint8_t> Input::bytes(size_t n)
     std::vector<uint8_t> v(p_, p_ + n);
     p_ += n;
     return v;
+}
+
+std::vector<uint8_t> with_extension_block(Input& in, std::vector<uint8_t> file)
+{
+    if (in.pick(4) == 0) return file;
+    const size_t at = std::min(file.size(), static_cast<size_t>(EXTENSION_OFFSET));
+    file.resize(at);
+    std::vector<uint8_t> block(static_cast<size_t>(EXTENSION_END - EXTENSION_OFFSET), 0);
+    encode_extension_header(block.data());
+    if (in.pick(8) == 0) {
+        const unsigned where = in.pick(EXTENSION_HEADER_SIZE);  // where, then how: in the input's order
+        block[where] ^= static_cast<uint8_t>(1 + in.pick(255));
+    }
+
+    const int64_t tick = kv::ticks_to_ns(1);
+    const unsigned entries = in.pick(65);
+    for (unsigned n = 0; n < entries && !in.empty(); ++n) {
+        const unsigned index = in.pick(EXTENSION_ENTRIES);
+        const unsigned kind = in.pick(8);
+        uint8_t* entry = &block[static_cast<size_t>(EXTENSION_HEADER_SIZE + index * EXTENSION_ENTRY_SIZE)];
+        if (kind == 7) {
+            const std::vector<uint8_t> raw = in.bytes(EXTENSION_ENTRY_SIZE);
+            std::copy(raw.begin(), raw.end(), entry);
+            continue;
+        }
+        // The record's ticks as the file holds them (none past its end).
+        const size_t record = static_cast<size_t>(index) * RESULT_RECORD_SIZE;
+        int32_t ticks = TICKS_NONE;
+        if (record + 4 <= at) ticks = decode_record(&file[record]).ticks;
+        PreciseTime t;
+        t.ticks = ticks;
+        t.repetitions = 1 + in.pick(5);
+        t.fastest_ns = kv::ticks_to_ns(ticks) + static_cast<int8_t>(in.byte()) * tick / 128;
+        t.median_ns = t.fastest_ns + static_cast<int64_t>(in.byte()) * 1000;
+        switch (kind) {
+        case 4: t.ticks = static_cast<int32_t>(static_cast<uint32_t>(ticks) + 1 - 2 * in.pick(2)); break;
+        case 5: t.fastest_ns = -1 - in.byte(); break;
+        case 6: t.median_ns = PRECISE_MAX_NS + in.byte(); break;
+        default: break;  // 0 to 3: the record's own
+        }
+        encode_precise(t, entry);
+    }
+    if (in.pick(4) == 0) {
+        const unsigned low = in.byte();
+        block.resize((low | in.byte() << 8) % block.size());
+    }
+    file.insert(file.end(), block.begin(), block.end());
+    return file;
 }
 
 bool put_key(int code)

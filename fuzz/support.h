@@ -55,6 +55,16 @@ private:
     const uint8_t* end_;
 };
 
+// A results file as the input makes it: the file unchanged (one input byte
+// 0 mod 4), or with an extension block where its records end (cut to 4,096
+// bytes first when it is longer; a short file gets it right after its last
+// byte). The block's header is sound or wrong in one byte; its entries are
+// zero or made from a few input bytes each: entries that belong to their
+// records (within a tick of the ticks the file holds), entries for other
+// ticks, with negative or absurd durations, or raw bytes; the block may be
+// cut anywhere.
+std::vector<uint8_t> with_extension_block(Input& in, std::vector<uint8_t> file);
+
 // Puts one key (a character code, or 256 + scan code) into the keyboard
 // buffer; false when the buffer is full.
 bool put_key(int code);
