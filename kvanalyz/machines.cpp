@@ -71,9 +71,8 @@ void read_open_record(long size, int program, int item, MachineRecord* out)
 {
     *out = MachineRecord{};
     const long end = (static_cast<long>(program) * RESULT_ITEMS + item + 1) * RESULT_RECORD_SIZE;
-    // Past the end of a short file the results module hands back whatever
-    // its buffer held before, often the other machine's record: such a
-    // record is missing.
+    // A record a short file does not hold is missing: not even the default
+    // label the results module gives it belongs to this machine.
     if (size < end) return;
     const ResultRecord* record = read_record(program, item);
     if (record == nullptr) return;
