@@ -6,6 +6,7 @@
 #include <ctime>
 #include <new>
 #include <string>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -125,10 +126,9 @@ void machine_attach_inherited()
     }
     // A program started by the machine's owner ends with it: a controller
     // killed outright must not leave its child waiting for keys forever.
-    if (attached->creator_pid == static_cast<int32_t>(getppid())) {
-        prctl(PR_SET_PDEATHSIG, SIGHUP);
-        if (getppid() != attached->creator_pid) raise(SIGHUP);  // it went before the line above
-    }
+    const pid_t owner = attached->creator_pid;
+    if (owner == getppid()) prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (owner != getppid() && kill(owner, 0) != 0 && errno == ESRCH) raise(SIGHUP);  // gone before we got here
 }
 
 MachineState* machine()

@@ -79,6 +79,8 @@ public:
         keys_ = -1;
     }
 
+    pid_t pid() const { return pid_; }
+
     // The pid of the program of that name kvbench is waiting for, once it
     // runs.
     pid_t child(const std::string& name, int timeout_ms = 10000) const
@@ -217,7 +219,9 @@ TEST_P(KilledChild, ControllerComesBackWithItsMenuOnATextScreen)
     EXPECT_EQ(kvtest::read_text(texts.back()).find_first_not_of(" \n"), std::string::npos);
     // A killed benchmark wrote nothing: no results file was made. (The
     // editor and the analyzer open the file to read it, which may make it.)
-    if (c.text == nullptr) EXPECT_FALSE(kvtest::file_exists(work + "/MODEL80.tim"));
+    if (c.text == nullptr) {
+        EXPECT_FALSE(kvtest::file_exists(work + "/MODEL80.tim"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Session, KilledChild,
@@ -229,6 +233,25 @@ INSTANTIATE_TEST_SUITE_P(Session, KilledChild,
                                            KillCase{"EditorTerminated", SIGTERM, 8, "kvdesc",
                                                     "Describe current machine"}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A controller killed outright cannot wait for its child: the child, left
+// waiting for a key on a screen nobody shows, must end with it.
+TEST(Session, AChildEndsWhenItsControllerIsKilled)
+{
+    kvtest::TempDir dir;
+    const std::string work = dir.file("work");
+    fs::create_directories(work);
+    LiveSession session(work, {"MODEL80"}, {{"KVCLOCK", "step:1"}});
+    session.type(ENTER);
+    session.type(times((2 - 6 + 12) % 12, TAB) + ENTER);  // the graphics test, which waits for a key
+    const pid_t child = session.child("kvgraph");
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(kill(session.pid(), SIGKILL), 0);
+    session.wait_exit();
+    EXPECT_TRUE(wait_until([&] { return kill(child, 0) != 0 || LiveSession::proc_field(child, "stat").find(") Z") != std::string::npos; }))
+        << "kvgraph still runs without its controller: " << LiveSession::proc_field(child, "stat");
+    if (kill(child, 0) == 0) kill(child, SIGKILL);
+}
 
 // A results file the user may not write: the benchmark cannot record its
 // times, the controller carries on, and the file keeps its bytes. Run as an
