@@ -352,6 +352,8 @@ int main(int argc, char** argv)
     show_screen_file("KVBENCH.SCT");
     repetitions_show();
 
+    // R steps the repetitions without leaving the menu.
+    menu_key_hook = [](int key) { repetitions_key(key); };
     int selected = run_all_entry;
     for (;;) {
         int choice = menu_select(menu_items, "Benchmark Main Menu", "Press Enter to select, ESC to return", selected);

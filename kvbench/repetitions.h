@@ -1,6 +1,6 @@
 // The repetitions of the benchmarks the controller starts: how many times
 // each repeats its timed work (KVREPEAT in the children's environment),
-// changed with a key in the main menu, and a line on the menu screen that
+// stepped with a key in the main menu, and a line on the menu screen that
 // says so while it is above one. At one the menu screen is exactly the
 // plain one.
 #pragma once

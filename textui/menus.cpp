@@ -23,6 +23,7 @@ int insert_mode = 1;
 void (*view_open_hook)() = nullptr;
 void (*view_item_hook)(const char* text, int index) = nullptr;
 void (*view_close_hook)() = nullptr;
+void (*menu_key_hook)(int key) = nullptr;
 
 namespace {
 
@@ -318,7 +319,9 @@ int menu_select(const char* const* items, const char* title, const char* footer,
         case KEY_UP:
         case KEY_BACKSPACE:
         case KEY_SHIFT_TAB: next = current > 0 ? current - 1 : n - 1; break;
-        default: break;
+        default:
+            if (menu_key_hook != nullptr) menu_key_hook(key);
+            break;
         }
         if (bar) {
             set_colours(text_color, back_color);

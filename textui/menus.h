@@ -42,6 +42,9 @@ extern int insert_mode;  // 1 inserts, 0 overwrites; Ins toggles it, kept betwee
 extern void (*view_open_hook)();
 extern void (*view_item_hook)(const char* text, int index);
 extern void (*view_close_hook)();
+// Given each key that menu_select has no use for itself, so that a program
+// can add keys of its own to its menus; null by default.
+extern void (*menu_key_hook)(int key);
 
 int read_key();
 void draw_items(int row, int col, const char* const* items, int count, int width);

@@ -727,6 +727,42 @@ TEST(KvbenchRepetitions, AValidKvrepeatIsTheStartingValueForEveryBenchmark)
     }
 }
 
+TEST(KvbenchRepetitions, RInTheMenuStepsThemForTheBenchmarksStartedAfter)
+{
+    Suite suite;
+    // R: 3 for the sort test; r r: 5, then 10 for run all; R: 1 again for
+    // the sort test.
+    RunResult r = suite.run({}, "R" + move(RUN_ALL, SORT) + ENTER + "rr" + move(SORT, RUN_ALL) + ENTER + "R" +
+                                    move(ANALYZER, SORT) + ENTER + ESC,
+                            {{"KVSTANDIN_ENV", "KVREPEAT"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> expected = {"kvstart KVREPEAT=1", "kvsort -FCURRENT.TIM -P4 -B KVREPEAT=3",
+                                         "kvanalyz -P4 -FCURRENT.TIM -SIBMAT339.TIM KVREPEAT=3"};
+    for (const char* run : {"kvtext -FCURRENT.TIM -P1", "kvwindow -FCURRENT.TIM -P2", "kvgraph -FCURRENT.TIM -P3",
+                            "kvsort -FCURRENT.TIM -P4", "kvfloat -FCURRENT.TIM -P5", "kvdisk -FCURRENT.TIM -P6"})
+        expected.push_back(std::string(run) + " -A KVREPEAT=10");
+    expected.push_back("kvsort -FCURRENT.TIM -P4 -B KVREPEAT=1");
+    expected.push_back("kvanalyz -P4 -FCURRENT.TIM -SIBMAT339.TIM KVREPEAT=1");
+    EXPECT_EQ(suite.log(), expected);
+
+    // The line while it is in force, on the menu, the bar where it was;
+    // at one again the plain menu.
+    const auto screens = suite.screens();
+    ASSERT_GE(screens.size(), 2u);
+    EXPECT_FALSE(shows(screens[0], "Repetitions"));
+    EXPECT_TRUE(shows(screens[1], " Repetitions: 3 "));
+    EXPECT_EQ(selected_item(screens[1]), RUN_ALL);
+    std::vector<std::string> last_menu;
+    for (const auto& s : screens)
+        if (is_menu(s)) {
+            last_menu.clear();
+            for (int row = 1; row <= 25; ++row) last_menu.push_back(row_text(s, row));
+        }
+    std::vector<std::string> plain;
+    for (int row = 1; row <= 25; ++row) plain.push_back(row_text(screens[0], row));
+    EXPECT_EQ(last_menu, plain);
+}
+
 TEST(KvbenchRepetitions, TheKeyStepsThroughOneThreeFiveTenAndTheLineGoesAtOne)
 {
     kvtest::test_machine();
