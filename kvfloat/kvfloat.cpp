@@ -122,12 +122,8 @@ void plot_rebuilt(const Sample* x, const Plot& plot)
 // in their column.
 void print_time(TimeFigure figure, const char* label)
 {
-    const char* text = format_time(figure);
-    const size_t length = std::strlen(text);
-    if (length > 0 && std::isalpha(static_cast<unsigned char>(text[length - 1])))
-        std::printf("%s:       %s\n", text, label);
-    else
-        std::printf("%s secs:  %s\n", text, label);
+    if (figure_has_unit(figure)) std::printf("%s:       %s\n", format_time(figure), label);
+    else std::printf("%s secs:  %s\n", format_time(figure), label);
 }
 
 }  // namespace

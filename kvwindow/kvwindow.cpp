@@ -120,14 +120,10 @@ int main(int argc, char** argv)
     }
     const TimeFigure total = times.fastest(0);
     records[0].ticks = total.ticks;
-    const char* figure = format_time(total);
     // A figure below a second carries its unit ("5.23ms"): then the
     // sentence ends with it instead of with "seconds".
-    const size_t length = std::strlen(figure);
-    if (length > 0 && std::isalpha(static_cast<unsigned char>(figure[length - 1])))
-        std::printf("Window/scrolling test took %s.\n", figure);
-    else
-        std::printf("Window/scrolling test took %s seconds.\n", figure);
+    if (figure_has_unit(total)) std::printf("Window/scrolling test took %s.\n", format_time(total));
+    else std::printf("Window/scrolling test took %s seconds.\n", format_time(total));
 
     const PreciseTime precise[std::size(records)] = {times.entry(0), PreciseTime{}};
     bool recorded = program == -1 || file_name == nullptr ||

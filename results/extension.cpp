@@ -64,8 +64,10 @@ bool precise_matches(const PreciseTime& time, int32_t record_ticks)
     if (time.fastest_ns < 0 || time.fastest_ns > time.median_ns || time.median_ns > PRECISE_MAX_NS) return false;
     // The record's ticks are those of the fastest repetition, counted on the
     // same clock: an interval of n ticks lasts more than n - 1 and less than
-    // n + 1 ticks (with a microsecond's slack for the counter's rounding).
-    constexpr int64_t SLACK_NS = 1000;
-    return time.fastest_ns > kv::ticks_to_ns(record_ticks - 1LL) - SLACK_NS &&
-           time.fastest_ns < kv::ticks_to_ns(record_ticks + 1LL) + SLACK_NS;
+    // n + 1 ticks. A total summed from up to eight measured phases may be
+    // off by one tick per phase, and the counter rounds to microseconds.
+    constexpr int64_t SUMMED_PHASES = 8;
+    constexpr int64_t SLACK_NS = 1000 * SUMMED_PHASES;
+    return time.fastest_ns > kv::ticks_to_ns(record_ticks - SUMMED_PHASES) - SLACK_NS &&
+           time.fastest_ns < kv::ticks_to_ns(record_ticks + SUMMED_PHASES) + SLACK_NS;
 }

@@ -62,7 +62,8 @@ PreciseTime decode_precise(const uint8_t in[EXTENSION_ENTRY_SIZE]);
 // Whether an entry may stand beside a record with these ticks: it was
 // written for exactly these ticks, which are a time (not a marker), it has
 // at least one repetition, its durations are in order and in range, and
-// the fastest agrees with the ticks to within one tick. A
+// the fastest agrees with the ticks (within one tick for each of up to
+// eight phases a total may be summed from). A
 // record rewritten by a writer that knows nothing of the block no longer
 // matches its entry and falls back to its ticks.
 bool precise_matches(const PreciseTime& time, int32_t record_ticks);

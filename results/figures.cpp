@@ -69,8 +69,11 @@ const char* format_time(TimeFigure figure)
     else if (ns < 1000000) scaled(text, sizeof text, ns, 1000, "us");
     else if (ns < 1000000000) scaled(text, sizeof text, ns, 1000000, "ms");
     else std::snprintf(text, sizeof text, "%3lld.%02lld", ns / 1000000000, ns % 1000000000 / 10000000);
+    // figure_has_unit follows the same bound.
     return put(buf, text);
 }
+
+bool figure_has_unit(TimeFigure figure) { return precise(figure) && figure.ns < 1000000000; }
 
 const char* format_ratio(TimeFigure figure, TimeFigure reference)
 {

@@ -30,6 +30,10 @@ int64_t figure_ns(TimeFigure figure);
 // the ticks when there is no precise time.
 const char* format_time(TimeFigure figure);
 
+// Whether format_time shows the figure with a unit of its own ("5.23ms"),
+// so that a sentence around it must not add "seconds".
+bool figure_has_unit(TimeFigure figure);
+
 // The reference time x 100 / this time as "%4ld%%", in four rotating
 // buffers of its own. Without a precise time on either side it is exactly
 // format_percent of the ticks. Otherwise a side without one counts its

@@ -82,6 +82,8 @@ TEST(PreciseEntry, MatchesOnlyItsOwnSaneTicks)
 {
     PreciseTime good{3, 1, 3 * TICK_NS, 3 * TICK_NS};
     EXPECT_TRUE(precise_matches(good, 3));
+    // A total summed from phases that each crossed a tick boundary.
+    EXPECT_TRUE(precise_matches({9, 1, 2 * TICK_NS, 2 * TICK_NS}, 9));
     struct Case { const char* why; PreciseTime entry; int32_t record; } cases[] = {
         {"ticks rewritten", good, 4},
         {"record is a marker", {-1, 1, 0, 0}, -1},
@@ -89,8 +91,8 @@ TEST(PreciseEntry, MatchesOnlyItsOwnSaneTicks)
         {"negative fastest", {0, 1, -5, 10}, 0},
         {"median below fastest", {3, 2, 3 * TICK_NS, 3 * TICK_NS - 1}, 3},
         {"absurd median", {3, 2, 3 * TICK_NS, PRECISE_MAX_NS + 1}, 3},
-        {"fastest a tick too long", {3, 1, 4 * TICK_NS + 2000, 5 * TICK_NS}, 3},
-        {"fastest a tick too short", {3, 1, 2 * TICK_NS - 2000, 3 * TICK_NS}, 3},
+        {"fastest far too long", {3, 1, 11 * TICK_NS + 9000, 12 * TICK_NS}, 3},
+        {"fastest far too short", {10, 1, 2 * TICK_NS - 9000, 3 * TICK_NS}, 10},
         {"zero ticks but a second", {0, 1, 1000000000, 1000000000}, 0},
     };
     for (const auto& c : cases) EXPECT_FALSE(precise_matches(c.entry, c.record)) << c.why;
