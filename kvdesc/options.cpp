@@ -13,7 +13,12 @@ bool parse_desc_options(int argc, char** argv, DescOptions* options)
         if (arg[0] != '-') return false;
         switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
         case 'f': o.name = arg[2] != '\0' ? arg + 2 : nullptr; break;
-        case 'p': o.program = kv::atoi(arg + 2); break;
+        case 'p':
+            if (!kv::atol_fits(arg + 2, &o.program)) {
+                std::printf("Invalid argument '%s'\n", arg);
+                return false;
+            }
+            break;
         case 'a':
         case 'b':
         case 's': break;

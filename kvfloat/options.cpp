@@ -11,7 +11,7 @@ bool parse_float_options(int argc, char** argv, FloatOptions* options)
         const char* arg = argv[i];
         if (arg[0] != '-') return false;
         switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 'n': o.nbits = kv::atoi(arg + 2); break;
+        case 'n': if (!kv::atol_fits(arg + 2, &o.nbits)) return false; break;
         case 'q': o.set = DataSet::square; break;
         case 't': o.set = DataSet::triangle; break;
         case 's': o.set = DataSet::sine; break;
@@ -22,7 +22,7 @@ bool parse_float_options(int argc, char** argv, FloatOptions* options)
         case 'a': o.automatic = true; break;
         case 'b': o.no_table = true; break;
         case 'f': o.file_name = arg + 2; break;
-        case 'p': o.program = kv::atoi(arg + 2); break;
+        case 'p': if (!kv::atol_fits(arg + 2, &o.program)) return false; break;
         default: return false;  // -? and every other letter
         }
     }

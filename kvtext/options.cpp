@@ -11,9 +11,9 @@ bool parse_text_options(int argc, char** argv, TextOptions* options)
         const char* arg = argv[i];
         if (arg[0] != '-') return false;
         switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 'n': o.nlines = kv::atoi(arg + 2); break;
+        case 'n': if (!kv::atol_fits(arg + 2, &o.nlines)) return false; break;
         case 'f': o.file_name = arg + 2; break;
-        case 'p': o.program = kv::atoi(arg + 2); break;
+        case 'p': if (!kv::atol_fits(arg + 2, &o.program)) return false; break;
         case 'a':
         case 'b': o.quiet = true; break;
         case 'g': break;

@@ -351,6 +351,7 @@ TEST_F(Kvdesc, UsageCases)
         {{"-x"}, "Invalid argument '-x'\n" + USAGE},
         {{"-fmach", "-Quiet"}, "Invalid argument '-Quiet'\n" + USAGE},
         {{"-"}, "Invalid argument '-'\n" + USAGE},
+        {{"-fmach", "-p4294967296"}, "Invalid argument '-p4294967296'\n" + USAGE},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.args, "");

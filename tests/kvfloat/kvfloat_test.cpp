@@ -184,7 +184,7 @@ TEST(Kvfloat, RecordsOnlyWithAFileAndAProgramNumber)
 TEST(Kvfloat, OptionErrorsGiveTheUsage)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"-?"}, {"-x"}, {"-"}, {"n8"}, {"-g", "extra"}, {"-n12"}, {"-n-1"}, {"-n99999"},
+        {"-?"}, {"-x"}, {"-"}, {"n8"}, {"-g", "extra"}, {"-n12"}, {"-n-1"}, {"-n99999"}, {"-n4294967301"},
     };
     for (const auto& args : cases) {
         auto r = kvtest::run_program("kvfloat", args);

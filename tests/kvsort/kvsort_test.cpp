@@ -106,6 +106,7 @@ TEST(Kvsort, CommandLineErrors)
         {{"-?", "bogus"}, ""},  // checked in order: -? ends it first
         {{"x"}, "Invalid argument 'x'\n"},
         {{"-z"}, "Unknown argument '-z'\n"},
+        {{"-n99999999999"}, "Invalid argument '-n99999999999'\n"},
         {{"-n5", "-zap"}, "Unknown argument '-zap'\n"},
         {{"-n-4"}, "Unable to alloc enough space for -4 2-byte records.\n"},
     };

@@ -172,6 +172,7 @@ TEST(Kvtext, OptionErrorsGiveTheUsage)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"-?"}, {"-x"}, {"-"}, {"n200"}, {"-n-5"}, {"-n10", "extra"},
+        {"-n4294967297"}, {"-n10", "-p4294967297"},  // beyond 32 bits: not wrapped to 1
     };
     for (const auto& args : cases) {
         auto r = kvtest::run_program("kvtext", args);

@@ -146,7 +146,7 @@ TEST(Kvwindow, RecordsOnlyWithAFileAndAProgramNumber)
 
 TEST(Kvwindow, OptionErrorsGiveTheUsage)
 {
-    const std::vector<std::vector<std::string>> cases = {{"-?"}, {"-g"}, {"-"}, {"n5"}, {"-n-1"}};
+    const std::vector<std::vector<std::string>> cases = {{"-?"}, {"-g"}, {"-"}, {"n5"}, {"-n-1"}, {"-n4294967301"}};
     for (const auto& args : cases) {
         auto r = kvtest::run_program("kvwindow", args);
         EXPECT_EQ(r.exit_code, 1) << args[0];
