@@ -93,7 +93,10 @@ bool show_picture(FILE* f, long data_size, const videoconfig& vc, int bytes_per_
 int set_title_mode(const char* arg, videoconfig* config)
 {
     if (arg != nullptr) {
-        if (_setvideomode(static_cast<short>(kv::atoi(arg))) == 0) return 0;
+        // A number too large for a mode is refused, never wrapped onto one.
+        int32_t mode = 0;
+        if (!kv::atol_fits(arg, &mode) || mode < INT16_MIN || mode > INT16_MAX) return 0;
+        if (_setvideomode(static_cast<short>(mode)) == 0) return 0;
         _getvideoconfig(config);
         return 1;
     }

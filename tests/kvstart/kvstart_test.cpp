@@ -378,6 +378,8 @@ TEST(Kvstart, ModeArgumentAndMissingModes)
     // A mode the display refuses, and a display without graphics: exit 1,
     // no key read, nothing changed.
     EXPECT_EQ(run_kvstart(cwd.path(), "", "13", "8").exit_code, 1);
+    // A number beyond a mode's range is refused, never wrapped onto mode 18.
+    for (const char* beyond : {"4294967314", "65554"}) EXPECT_EQ(run_kvstart(cwd.path(), "", "13", beyond).exit_code, 1) << beyond;
     Outcome mda = run_kvstart(cwd.path(), "", "13", "", {{"KVADAPTER", "mda"}});
     EXPECT_EQ(mda.exit_code, 1);
     EXPECT_EQ(mda.mode, 7);
