@@ -43,11 +43,12 @@ void check_figures(int32_t ticks, int32_t reference)
 void check_precise(const TimeFigure& f, const TimeFigure& reference)
 {
     if (f.ns >= 0) {
-        // Taken only where it can stand beside the ticks.
+        // Taken only where it can stand beside the ticks: a total summed
+        // from up to eight phases may be a tick off for each.
         KVFUZZ_CHECK(f.ticks >= 0 && f.ns <= PRECISE_MAX_NS, "an absurd precise time was taken");
         const int64_t off = f.ns - kv::ticks_to_ns(f.ticks);
-        KVFUZZ_CHECK(off > -kv::ticks_to_ns(1) - 1000 && off < kv::ticks_to_ns(1) + 1000,
-                     "a precise time more than a tick away from its ticks");
+        KVFUZZ_CHECK(off > -kv::ticks_to_ns(8) - 8000 && off < kv::ticks_to_ns(8) + 8000,
+                     "a precise time far from its ticks");
     }
     KVFUZZ_CHECK((figure_ns(f) < 0) == (f.ticks < 0), "a time without ticks, or ticks without a time");
     const std::string time = format_time(f);

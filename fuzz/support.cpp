@@ -115,11 +115,13 @@ std::vector<uint8_t> with_extension_block(Input& in, std::vector<uint8_t> file)
         // The record's ticks as the file holds them (none past its end).
         const size_t record = static_cast<size_t>(index) * RESULT_RECORD_SIZE;
         int32_t ticks = TICKS_NONE;
-        if (record + 4 <= at) ticks = decode_record(&file[record]).ticks;
+        if (record + RESULT_RECORD_SIZE <= at) ticks = decode_record(&file[record]).ticks;
         PreciseTime t;
         t.ticks = ticks;
         t.repetitions = 1 + in.pick(5);
-        t.fastest_ns = kv::ticks_to_ns(ticks) + static_cast<int8_t>(in.byte()) * tick / 128;
+        // Up to ten ticks either way: entries near and past the edge of
+        // those that may stand beside their ticks.
+        t.fastest_ns = kv::ticks_to_ns(ticks) + static_cast<int8_t>(in.byte()) * tick / 12;
         t.median_ns = t.fastest_ns + static_cast<int64_t>(in.byte()) * 1000;
         switch (kind) {
         case 4: t.ticks = static_cast<int32_t>(static_cast<uint32_t>(ticks) + 1 - 2 * in.pick(2)); break;

@@ -60,7 +60,7 @@ private:
 // bytes first when it is longer; a short file gets it right after its last
 // byte). The block's header is sound or wrong in one byte; its entries are
 // zero or made from a few input bytes each: entries that belong to their
-// records (within a tick of the ticks the file holds), entries for other
+// records (near the ticks the file holds, or too far), entries for other
 // ticks, with negative or absurd durations, or raw bytes; the block may be
 // cut anywhere.
 std::vector<uint8_t> with_extension_block(Input& in, std::vector<uint8_t> file);

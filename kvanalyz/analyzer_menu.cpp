@@ -76,7 +76,7 @@ void preview_item(const char* line, int /*index*/)
     if (kv::kb_hit()) return;
     // The file is opened once for its eight lines, as often as the bar moves.
     MachineRecord lines[RESULT_ITEMS];
-    read_machine_records(name.c_str(), 0, lines, RESULT_ITEMS);
+    read_machine_program(name.c_str(), 0, lines);
     for (int item = 0; item < RESULT_ITEMS && !kv::kb_hit(); ++item) {
         MachineRecord& r = lines[item];
         // Line ends in a label would move the text out of the preview.

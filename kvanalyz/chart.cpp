@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/graphics.h"
 #include "kvanalyz/machines.h"
@@ -219,9 +220,12 @@ void chart_comparison(const char* reference, const char* comparison)
     char legend[RESULT_PROGRAMS][LEGEND_SIZE] = {};
     int count = 0;
     ReferenceTimes times;
-    MachineRecord ref, cmp;
-    for (int program = 0; count < RESULT_PROGRAMS && read_machine_record(reference, program, 0, &ref); ++program) {
-        read_machine_record(comparison, program, 0, &cmp);
+    std::vector<MachineRecords> machines(2);
+    read_machine(reference, &machines[0]);
+    read_machine(comparison, &machines[1]);
+    for (int program = 0; program < RESULT_PROGRAMS; ++program) {
+        const MachineRecord& ref = machines[0].record[program][0];
+        const MachineRecord& cmp = machines[1].record[program][0];
         reference_totals[count] = ref.time;
         comparison_totals[count] = cmp.time;
         // A program is in the chart when either side took time: a total

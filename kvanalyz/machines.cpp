@@ -62,7 +62,9 @@ bool open_machine(const char* machine, long* size)
     struct stat st{};
     if (host_stat(path, &st) && !S_ISREG(st.st_mode)) return false;
     if (open_results(machine) == 0) return false;
-    if (host_stat(kv::dos_path(base + ".tim"), &st)) *size = st.st_size;
+    // A file open_results had to create lies under the name the path
+    // already gave, so the path need not be looked for again.
+    if (host_stat(path, &st)) *size = st.st_size;
     return true;
 }
 
@@ -87,25 +89,22 @@ void read_open_record(long size, int program, int item, MachineRecord* out)
 
 }  // namespace
 
-bool read_machine_record(const char* machine, int program, int item, MachineRecord* out)
+void read_machine(const char* machine, MachineRecords* out)
 {
-    *out = MachineRecord{};
-    if (program < 0 || program >= RESULT_PROGRAMS || item < 0 || item >= RESULT_ITEMS) return false;
-    long size = 0;
-    if (!open_machine(machine, &size)) return true;
-    read_open_record(size, program, item, out);
-    close_results();
-    return true;
-}
-
-void read_machine_records(const char* machine, int program, MachineRecord* out, int count)
-{
-    count = count < 0 ? 0 : count > RESULT_ITEMS ? RESULT_ITEMS : count;
-    for (int item = 0; item < count; ++item) out[item] = MachineRecord{};
-    if (program < 0 || program >= RESULT_PROGRAMS) return;
+    *out = MachineRecords{};
     long size = 0;
     if (!open_machine(machine, &size)) return;
-    for (int item = 0; item < count; ++item) read_open_record(size, program, item, &out[item]);
+    for (int program = 0; program < RESULT_PROGRAMS; ++program)
+        for (int item = 0; item < RESULT_ITEMS; ++item) read_open_record(size, program, item, &out->record[program][item]);
+    close_results();
+}
+
+void read_machine_program(const char* machine, int program, MachineRecord out[RESULT_ITEMS])
+{
+    for (int item = 0; item < RESULT_ITEMS; ++item) out[item] = MachineRecord{};
+    long size = 0;
+    if (program < 0 || program >= RESULT_PROGRAMS || !open_machine(machine, &size)) return;
+    for (int item = 0; item < RESULT_ITEMS; ++item) read_open_record(size, program, item, &out[item]);
     close_results();
 }
 

@@ -1,9 +1,9 @@
 // A machine is a results file, named as the user typed or chose it
 // ("IBMAT339.TIM", "CURRENT"). The analyzer reads other people's files, so
-// every record is read defensively: with the file opened and closed around
-// it, its label always terminated within the record, nothing taken from
-// beyond the end of a short file, and a precise time only where the file's
-// extension block holds a sound one that still belongs to the record.
+// every record is read defensively: its label always terminated within the
+// record, nothing taken from beyond the end of a short file, and a precise
+// time only where the file's extension block holds a sound one that still
+// belongs to the record.
 #pragma once
 #include <cstdint>
 
@@ -23,18 +23,21 @@ struct MachineRecord {
 // is put there first, so that a fresh folder still has a reference column.
 inline constexpr const char* SHIPPED_REFERENCE = "IBMAT339";
 
-// Reads (program, item) of the machine into out. False, with out missing,
-// when program or item lie outside 0..7: that ends every walk through a
-// file. These count as missing data (ticks -1, empty label): no machine (a
-// null or empty name; nothing is opened then), a file that can neither be
-// opened nor created, something other than a plain file, and a record that
-// a short file does not hold in full.
-bool read_machine_record(const char* machine, int program, int item, MachineRecord* out);
+// Every record of a machine, read with its file opened once, so that a
+// view reads each machine once (the results module keeps one file open at
+// a time, and the two machines are read one after the other). These records
+// count as missing data (ticks -1, empty label): all of them without a
+// machine (a null or empty name; nothing is opened then), for a file that
+// can neither be opened nor created and for something other than a plain
+// file; and each record that a short file does not hold in full.
+struct MachineRecords {
+    MachineRecord record[RESULT_PROGRAMS][RESULT_ITEMS];
+};
+void read_machine(const char* machine, MachineRecords* out);
 
-// Items 0 to count - 1 (at most 8) of one program, read as
-// read_machine_record reads each, with the file opened once for all of
-// them: the description preview redraws on every move through the list.
-void read_machine_records(const char* machine, int program, MachineRecord* out, int count);
+// The eight records of one program (0 to 7; none otherwise), read in the
+// same way: the description preview redraws on every move through the list.
+void read_machine_program(const char* machine, int program, MachineRecord out[RESULT_ITEMS]);
 
 // Whether a comparison has no reference times to show: the compared machine
 // has a time on at least one row and the reference on none of those rows,

@@ -61,14 +61,20 @@ int show_results(const char* first, const char* second, int program, int item, c
     std::vector<std::string> rows;
     std::vector<int> numbers;
     ReferenceTimes reference;
+    // A program or item beyond the file's grid has no records: nothing is
+    // read (or created) then.
+    const bool in_grid = summary ? item >= 0 && item < RESULT_ITEMS : program < RESULT_PROGRAMS;
+    std::vector<MachineRecords> machines(2);
+    if (in_grid) read_machine(first, &machines[0]);
+    if (in_grid && second != nullptr) read_machine(second, &machines[1]);
     // The summary walks the programs from 1, the detail the items 1 to 7
     // and then the total (item 0), each until the file has no such record.
-    for (int n = 0; n < MAX_ROWS; ++n) {
+    for (int n = 0; in_grid && n < MAX_ROWS; ++n) {
         const int p = summary ? n + 1 : program;
         const int i = summary ? item : (n < 7 ? n + 1 : 0);
-        MachineRecord a, b;
-        if (!read_machine_record(first, p, i, &a)) break;
-        if (second != nullptr) read_machine_record(second, p, i, &b);
+        if (p >= RESULT_PROGRAMS) break;
+        const MachineRecord& a = machines[0].record[p][i];
+        const MachineRecord& b = machines[1].record[p][i];
         if (neither(a, b)) continue;
         const char* label = row_label(a, b);
         if (!times) {
@@ -125,10 +131,9 @@ std::string not_accessible(const char* name)
     return "Printer/file " + shown + " not accessible!\a";
 }
 
-void print_description(FILE* out, const char* machine)
+void print_description(FILE* out, const MachineRecords& machine)
 {
-    MachineRecord r;
-    for (int item = 0; read_machine_record(machine, 0, item, &r); ++item) std::fprintf(out, "    %-64.64s\n", r.text);
+    for (const MachineRecord& r : machine.record[0]) std::fprintf(out, "    %-64.64s\n", r.text);
 }
 
 }  // namespace
@@ -153,28 +158,27 @@ void print_comparison(const char* reference, const char* comparison)
     std::fprintf(out, "Veltrane System Benchmarks, version 1.00         ");
     std::fprintf(out, "Printed %.11s%s", date, date + 20);
 
+    std::vector<MachineRecords> machines(2);
+    read_machine(reference, &machines[0]);
+    read_machine(comparison, &machines[1]);
     std::fprintf(out, "\nReference Machine\n");
-    print_description(out, reference);
+    print_description(out, machines[0]);
     std::fprintf(out, "Tested Machine\n");
-    print_description(out, comparison);
+    print_description(out, machines[1]);
     std::fprintf(out, "%-40.40s  %8.8s  %8.8s  %8s\n", "\nDescription", shown_name(reference),
                  shown_name(comparison), "% of Ref.");
 
     ReferenceTimes times;
-    for (int program = 1;; ++program) {
-        bool more = true;
-        for (int n = 0; n < 8 && more; ++n) {
+    for (int program = 1; program < RESULT_PROGRAMS; ++program) {
+        for (int n = 0; n < 8; ++n) {
             const int item = n < 7 ? n + 1 : 0;
-            MachineRecord a, b;
-            more = read_machine_record(reference, program, item, &a);
-            if (!more) break;
-            read_machine_record(comparison, program, item, &b);
+            const MachineRecord& a = machines[0].record[program][item];
+            const MachineRecord& b = machines[1].record[program][item];
             if (neither(a, b)) continue;
             std::fprintf(out, item == 0 ? "%40.40s  %8.8s  %8.8s  %8s\n\n" : "%40.40s  %8.8s  %8.8s  %8s\n",
                          row_label(a, b), format_time(a.time), format_time(b.time), format_ratio(b.time, a.time));
             times.add(a, b);
         }
-        if (!more) break;
     }
     if (times.missing()) std::fprintf(out, "%s\n", NO_REFERENCE_TIMES_HINT);
     std::fprintf(out, "\f");

@@ -159,7 +159,7 @@ TEST(PreciseUntrusted, HostileBlocksGiveThePlainFigures)
         {"fastest above median", entry({25, 3, 1350000000, 1000})},
         {"median beyond eleven days", entry({25, 3, 1350000000, PRECISE_MAX_NS + 1})},
         {"all bits set", entry({-1, 0xFFFFFFFF, -1, -1})},
-        {"two ticks away", entry({25, 3, 1350000000 + 2 * 54925401, 1500000000})},
+        {"nine ticks away", entry({25, 3, 1350000000 + 9 * 54925401, 2000000000})},
         {"record rewritten", [](anztest::ResultsFile& f) { f.set(4, 0, 26, "Total: CPU/Sort").set(4, 1, 6, "Data Generation"); }},
     };
     for (const auto& c : cases) {
