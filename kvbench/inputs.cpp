@@ -1,5 +1,7 @@
 #include "kvbench/inputs.h"
 
+#include <cctype>
+
 #include "platform/dosfile.h"
 #include "results/results.h"
 
@@ -10,9 +12,8 @@ constexpr int XREF_LIMIT = 20;   // bytes of the first read, the terminator incl
 constexpr int HELP_LIMIT = 100;  // the same for each help line
 constexpr int HELP_WIDTH = 60;
 
-}  // namespace
-
-bool usable_name(const std::string& name)
+// Within the results module's bounds, and one argument on a command line.
+bool fits(const std::string& name)
 {
     if (name.empty() || name.size() > RESULTS_NAME_MAX) return false;
     if (name.substr(0, name.find('.')).size() > RESULTS_BASE_MAX) return false;
@@ -20,6 +21,21 @@ bool usable_name(const std::string& name)
         if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
     return true;
 }
+
+// Something is left of the file's own name once the results module has cut
+// the name at its first '.' and the drive and folders are taken off.
+bool has_own_name(const std::string& name)
+{
+    std::string base = name.substr(0, name.find('.'));
+    if (base.size() >= 2 && base[1] == ':' && std::isalpha(static_cast<unsigned char>(base[0]))) base.erase(0, 2);
+    const size_t slash = base.find_last_of("/\\");
+    if (slash != std::string::npos) base.erase(0, slash + 1);
+    return !base.empty();
+}
+
+}  // namespace
+
+bool usable_name(const std::string& name) { return fits(name) && has_own_name(name); }
 
 std::string read_text_line(FILE* file, int limit)
 {
@@ -40,7 +56,7 @@ std::string read_text_line(FILE* file, int limit)
 
 std::string reference_from_xref()
 {
-    if (FILE* file = kv::dos_fopen(XREF_FILE, "r")) {
+    if (FILE* file = kv::dos_fopen_data(XREF_FILE, "r")) {
         std::string name = read_text_line(file, XREF_LIMIT);
         std::fclose(file);
         // The last character read goes: the line end, or of a line too long
@@ -55,7 +71,8 @@ std::string reference_from_xref()
         name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
         return usable_name(name) ? name : DEFAULT_REFERENCE;
     }
-    // "x": never replace a file that is there but could not be read.
+    // "x": never replace a file that is there but could not be read, nor
+    // open a FIFO of that name.
     if (FILE* file = kv::dos_fopen(XREF_FILE, "wx")) {
         std::fprintf(file, "%s\n", DEFAULT_REFERENCE);
         std::fclose(file);
@@ -89,9 +106,13 @@ bool parse_bench_args(int argc, char** argv, std::vector<std::string>* names)
             std::printf("Too many filenames specified!\n");
             return false;
         }
-        if (!usable_name(arg)) {
+        if (!fits(arg)) {
             std::printf("Can't use the filename '%s': at most %zu characters, %zu before the '.', no blanks.\n", arg,
                         RESULTS_NAME_MAX, RESULTS_BASE_MAX);
+            return false;
+        }
+        if (!has_own_name(arg)) {
+            std::printf("Can't use the filename '%s': it has no name of its own.\n", arg);
             return false;
         }
         names->push_back(arg);

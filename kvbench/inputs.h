@@ -12,7 +12,9 @@ inline constexpr const char* DEFAULT_REFERENCE = "IBMAT339.TIM";
 // A name the children can take: the results file module accepts at most
 // RESULTS_NAME_MAX characters, RESULTS_BASE_MAX of them before the first
 // '.', and a blank or control character would split the argument text the
-// name travels in.
+// name travels in. The file must also have a name of its own before the
+// '.': a drive, a folder or an extension alone ("C:", "DIR\", ".XYZ")
+// would make it a hidden ".tim".
 bool usable_name(const std::string& name);
 
 // fgets on a file opened as text, as the original system read it: a
@@ -21,8 +23,9 @@ bool usable_name(const std::string& name);
 std::string read_text_line(FILE* file, int limit);
 
 // The reference file named on the first line of XREF.TXT in the current
-// folder, or DEFAULT_REFERENCE when that names nothing usable. A missing
-// XREF.TXT is created naming DEFAULT_REFERENCE.
+// folder, or DEFAULT_REFERENCE when that names nothing usable or is no
+// regular file (a FIFO is never waited on). A missing XREF.TXT is created
+// naming DEFAULT_REFERENCE.
 std::string reference_from_xref();
 
 // The lines of the help file as the viewer shows them: at most max_lines,

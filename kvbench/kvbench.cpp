@@ -5,6 +5,7 @@
 // itself. Every way out closes the whole-screen window it opened first, so
 // the user gets back the screen the suite found.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -109,11 +110,12 @@ Window* whole_screen = nullptr;
 std::string tim_file(const std::string& name) { return name.substr(0, name.find('.')) + ".tim"; }
 
 // The suite's data files: the current folder first, then beside the
-// programs.
+// programs. Only regular files, opened without waiting: a FIFO under a
+// data file's name would hold the suite in open() for good.
 FILE* open_data_file(const char* name, const char* mode)
 {
-    FILE* file = kv::dos_fopen(name, mode);
-    if (file == nullptr && !kv::program_dir().empty()) file = kv::dos_fopen(kv::program_dir() + name, mode);
+    FILE* file = kv::dos_fopen_data(name, mode);
+    if (file == nullptr && !kv::program_dir().empty()) file = kv::dos_fopen_data(kv::program_dir() + name, mode);
     return file;
 }
 
@@ -158,6 +160,14 @@ int show_message(const std::string& text)
 void show_cannot_run(const std::string& error_text)
 {
     show_message((error_text.empty() ? std::string("Unknown error") : error_text) + " -- couldn't run program.");
+}
+
+// A program's name as the suite's texts write it.
+std::string capitals(const char* program)
+{
+    std::string name = program != nullptr ? program : "";
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
 }
 
 [[noreturn]] void leave()
@@ -227,6 +237,16 @@ void run_entry(int index, int analyzer)
         show_cannot_run(error);
         return;
     }
+    // A benchmark ends with 0 only when its times are in the results file;
+    // any other end (the file could not be written, no graphics mode, a
+    // disk error) means this run's are not. The analyzer would show an
+    // earlier run's times, or none, as if they were this run's: the user
+    // is told instead.
+    if ((entry.flags & MENU_SHOW_RESULTS) != 0 && result != 0) {
+        show_message(capitals(entry.program) + " failed (exit code " + std::to_string(result) +
+                     "): its times were not recorded.");
+        return;
+    }
     if ((entry.flags & MENU_SHOW_RESULTS) != 0 && analyzer >= 0) {
         std::string args = fill_format("-P%d -F%s -S%s", {std::to_string(index + 1), results_name, reference_name});
         // What the analyzer returns is not examined; but when it cannot be
@@ -235,16 +255,22 @@ void run_entry(int index, int analyzer)
     }
 }
 
+// A test that fails does not stop the others (they may well succeed, and
+// the run is often left alone); those whose times are missing are named
+// in one message at the end, when the user is back.
 void run_all()
 {
     Window* blank = open_window(1, 1, 25, 80, 7);
+    std::string failed;
     for (int i = 0; i < MENU_SIZE; ++i) {
         const MenuEntry& entry = menu_entries[i];
         if ((entry.flags & MENU_IN_RUN_ALL) == 0 || entry.program == nullptr) continue;
         std::string error;
-        ScreenGuard().spawn(entry.program, argument_text(entry) + " -A", &error);
+        if (ScreenGuard().spawn(entry.program, argument_text(entry) + " -A", &error) != 0)
+            failed += " " + capitals(entry.program);
     }
     if (blank != nullptr) close_window(blank);
+    if (!failed.empty()) show_message("Failed, times not recorded:" + failed);
 }
 
 void show_help(const char* name, int max_lines, const char* title)
@@ -265,12 +291,18 @@ void show_help(const char* name, int max_lines, const char* title)
     view_lines(list.data(), title, foot.c_str(), 5, 10, 17, 0);
 }
 
-bool file_exists(const std::string& name)
+// The message for a rename that failed with error. Across file systems a
+// rename cannot be done in one step, and a copy could be left half made:
+// both files are left as they are.
+std::string rename_problem(const char* doing, int error)
 {
-    struct stat st{};
-    std::string path = kv::dos_path(name);
-    return !path.empty() && lstat(path.c_str(), &st) == 0;
+    if (error == EXDEV) return "Can't move the results to another file system; nothing was changed.";
+    // The results file is there: what is missing is a folder of the name.
+    if (error == ENOENT) return std::string(doing) + ": no such folder.";
+    return std::string(doing) + ": " + std::strerror(error) + ".";
 }
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void save_data_file()
 {
@@ -290,22 +322,37 @@ void save_data_file()
 
     for (;;) {
         if (edit_line(field, NAME_FIELD_WIDTH, 12, 46) == ESC) break;
-        std::string wanted = tim_file(field);
-        if (!usable_name(wanted) || wanted == ".tim") {
+        const std::string wanted = tim_file(field);
+        if (!usable_name(wanted)) {
             show_message("Can't use that name.  Try another one.");
             continue;
         }
-        if (kv::dos_rename(current, wanted) != 0 && file_exists(current)) {
-            int answer = show_message("A file with that name exists -- use it anyway? (Y/N)");
+        const std::string from = kv::dos_path(current);
+        const std::string to = kv::dos_path(wanted);
+        struct stat from_st{}, to_st{};
+        const bool have_results = lstat(from.c_str(), &from_st) == 0;
+        const bool taken = lstat(to.c_str(), &to_st) == 0 && !(have_results && same_file(from_st, to_st));
+        if (taken) {
+            // Another session's times: also before any test has run, the
+            // next benchmark would write over them.
+            const int answer = show_message("A file with that name exists -- use it anyway? (Y/N)");
             if (answer != 'Y' && answer != 'y') continue;
-            if (kv::dos_remove(wanted) != 0) {
-                show_message("Can't delete the existing file.  Try another name.");
+            if (!have_results) {
+                // Nothing to move: the file is used as it stands, and each
+                // benchmark writes only its own records into it.
+                struct stat st{};
+                if (stat(to.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                    show_message("Can't use that name.  Try another one.");
+                    continue;
+                }
+            } else if (std::rename(from.c_str(), to.c_str()) != 0) {
+                // One step: the old file is replaced whole or stays as it was.
+                show_message(rename_problem("Can't replace the existing file", errno));
                 continue;
             }
-            if (kv::dos_rename(current, wanted) != 0) {
-                show_message("Can't use that name.  Try another one.");
-                continue;
-            }
+        } else if (have_results && kv::dos_rename(current, wanted) != 0) {
+            show_message(rename_problem("Can't rename the results file", errno));
+            continue;
         }
         results_name = wanted;
         break;

@@ -7,6 +7,7 @@
 // the running program first, so the stand-ins are the children it finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,7 @@ public:
         o.input = input;
         o.env = {{"KVSNAP", snaps_}, {"KVSTANDIN_LOG", log_}, {"PATH", "/usr/bin:/bin"}, {"KVREPEAT", kvtest::UNSET}};
         o.env.insert(o.env.end(), env.begin(), env.end());
+        o.timeout_seconds = timeout;
         return kvtest::run_program(bin_ + "/kvbench", args, o);
     }
 
@@ -132,6 +134,8 @@ public:
     std::string work(const std::string& name) const { return work_ + "/" + name; }
     std::string bin(const std::string& name) const { return bin_ + "/" + name; }
 
+    int timeout = 60;  // seconds before a run that hangs is killed
+
 private:
     TempDir dir_;
     std::string bin_, work_, snaps_, log_;
@@ -147,6 +151,27 @@ bool shows(const SnapScreen& s, const std::string& text)
 }
 
 bool is_menu(const SnapScreen& s) { return s.valid() && shows(s, "Benchmark Main Menu"); }
+
+// The last program the controller started, or "".
+std::string last_started(const Suite& suite)
+{
+    const auto log = suite.log();
+    return log.empty() ? std::string() : log.back();
+}
+
+// The texts of the message bands (white on red at row 22) in the order they
+// were shown, one snapshot each: a band waits for one key.
+std::vector<std::string> band_messages(const Suite& suite)
+{
+    std::vector<std::string> found;
+    for (const auto& s : suite.screens()) {
+        if (!s.valid() || s.attr(22, 1) != 0x4F) continue;
+        const std::string row = row_text(s, 22);
+        const size_t first = row.find_first_not_of(' ');
+        if (first != std::string::npos) found.push_back(row.substr(first, row.find_last_not_of(' ') - first + 1));
+    }
+    return found;
+}
 
 // The item under the selection bar, or -1.
 int selected_item(const SnapScreen& s)
@@ -194,6 +219,10 @@ TEST(KvbenchCommandLine, ErrorsPrintTheUsageAndTouchNoFile)
          "Can't use the filename '" + std::string(32, 'A') + "': at most 31 characters, 27 before the '.', no blanks.\n"},
         {{std::string(28, 'B') + ".T"},
          "Can't use the filename '" + std::string(28, 'B') + ".T': at most 31 characters, 27 before the '.', no blanks.\n"},
+        // Only a drive, a folder or an extension: the file would be a
+        // hidden ".tim".
+        {{"C:"}, "Can't use the filename 'C:': it has no name of its own.\n"},
+        {{"MODEL80", "DIR\\.XYZ"}, "Can't use the filename 'DIR\\.XYZ': it has no name of its own.\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -244,6 +273,7 @@ TEST(KvbenchNames, ResultsAndReferenceNamesReachTheSortTestAndTheAnalyzer)
         {"empty first line", {}, "\nMODEL60.TIM\n", "CURRENT.TIM", "IBMAT339.TIM", "\nMODEL60.TIM\n", false},
         {"blanks around the name", {}, "  MODEL60.TIM \n", "CURRENT.TIM", "MODEL60.TIM", "  MODEL60.TIM \n", false},
         {"a blank inside the name", {}, "MODEL 60.TIM\n", "CURRENT.TIM", "IBMAT339.TIM", "MODEL 60.TIM\n", false},
+        {"only a drive", {}, "C:\n", "CURRENT.TIM", "IBMAT339.TIM", "C:\n", false},
         {"two names, no XREF.TXT", {"MODEL80", "MODEL60"}, nullptr, "MODEL80", "MODEL60", nullptr, true},
         {"two names, XREF.TXT", {"MODEL80", "MODEL60"}, "OTHER.TIM\n", "MODEL80", "MODEL60", "OTHER.TIM\n", true},
     };
@@ -390,6 +420,73 @@ TEST(KvbenchMenu, AProgramThatCannotBeStartedIsReportedAndStaysSelected)
     EXPECT_EQ(suite.log(), std::vector<std::string>{"kvstart"});
 }
 
+// The screen that followed the first message band, or an invalid one.
+SnapScreen after_message(const Suite& suite)
+{
+    const auto files = suite.screen_files();
+    for (size_t i = 0; i + 1 < files.size(); ++i) {
+        SnapScreen s(files[i]);
+        if (s.valid() && s.attr(22, 1) == 0x4F) return SnapScreen(files[i + 1]);
+    }
+    return SnapScreen("");
+}
+
+TEST(KvbenchFailures, ABenchmarkThatFailsIsReportedInPlaceOfItsTable)
+{
+    // Its times are not in the file: the table would show an earlier run's,
+    // or none, as if they were this run's.
+    struct Case {
+        int entry;
+        const char* exit_codes;
+        const char* started;
+        const char* message;
+    };
+    for (const Case& c : {Case{SORT, "kvsort=1", "kvsort -FCURRENT.TIM -P4 -B",
+                               "KVSORT failed (exit code 1): its times were not recorded."},
+                          Case{5, "kvdisk=4", "kvdisk -FCURRENT.TIM -P6 -B",
+                               "KVDISK failed (exit code 4): its times were not recorded."}}) {
+        Suite suite;
+        RunResult r = suite.run({}, move(RUN_ALL, c.entry) + ENTER + "x" + ESC,
+                                {{"KVSTANDIN_EXIT", c.exit_codes}, {"KVSTANDIN_DRAW", ALL_DRAW}});
+        EXPECT_EQ(r.exit_code, 0) << c.exit_codes << ": " << r.err;
+        EXPECT_EQ(suite.log(), (std::vector<std::string>{"kvstart", c.started})) << c.exit_codes;
+        EXPECT_EQ(band_messages(suite), std::vector<std::string>{c.message});
+        const SnapScreen after = after_message(suite);
+        ASSERT_TRUE(is_menu(after)) << c.exit_codes;
+        EXPECT_EQ(selected_item(after), c.entry);
+        EXPECT_FALSE(shows(after, "Z"));
+    }
+}
+
+TEST(KvbenchFailures, RunAllGoesOnAndThenNamesTheTestsThatFailed)
+{
+    struct Case {
+        bool with_kvwindow;
+        const char* exit_codes;
+        const char* message;  // null: none
+    };
+    for (const Case& c : {Case{true, "kvgraph=1 kvdisk=4", "Failed, times not recorded: KVGRAPH KVDISK"},
+                          Case{false, "kvtext=3", "Failed, times not recorded: KVTEXT KVWINDOW"},
+                          Case{true, "", nullptr}}) {
+        std::vector<std::string> children = CHILDREN;
+        if (!c.with_kvwindow) children.erase(std::find(children.begin(), children.end(), "kvwindow"));
+        Suite suite(children);
+        RunResult r = suite.run({}, ENTER + (c.message != nullptr ? "x" : "") + ESC, {{"KVSTANDIN_EXIT", c.exit_codes}});
+        EXPECT_EQ(r.exit_code, 0) << c.exit_codes << ": " << r.err;
+        std::vector<std::string> started = {"kvstart"};
+        for (const char* run : {"kvtext -FCURRENT.TIM -P1", "kvwindow -FCURRENT.TIM -P2", "kvgraph -FCURRENT.TIM -P3",
+                                "kvsort -FCURRENT.TIM -P4", "kvfloat -FCURRENT.TIM -P5", "kvdisk -FCURRENT.TIM -P6"})
+            if (c.with_kvwindow || std::string(run).rfind("kvwindow", 0) != 0) started.push_back(std::string(run) + " -A");
+        EXPECT_EQ(suite.log(), started) << c.exit_codes;
+        EXPECT_EQ(band_messages(suite), c.message != nullptr ? std::vector<std::string>{c.message}
+                                                             : std::vector<std::string>{});
+        if (c.message == nullptr) continue;
+        const SnapScreen after = after_message(suite);
+        ASSERT_TRUE(is_menu(after)) << c.exit_codes;
+        EXPECT_EQ(selected_item(after), ANALYZER);
+    }
+}
+
 TEST(KvbenchMenu, ReturnToDosLeavesTheScreenAsFound)
 {
     Suite suite;
@@ -528,6 +625,32 @@ TEST(KvbenchHelpMissing, SaysSoInAMessage)
               std::string::npos);
 }
 
+TEST(KvbenchDataFiles, AFifoUnderADataFilesNameIsPassedOver)
+{
+    // Nothing ever writes into these: read in the usual way, each would
+    // hold the suite in its open() for good. The files beside the programs
+    // stand in, and XREF.TXT counts as there but unreadable.
+    for (const char* name : {"XREF.TXT", "kvhelp.txt", "KVBENCH.SCT", "kvstart.sct"}) {
+        Suite suite;
+        suite.timeout = 15;
+        ASSERT_EQ(mkfifo(suite.work(name).c_str(), 0666), 0);
+        RunResult r = suite.run({}, "x" + move(RUN_ALL, HELP) + ENTER + ESC + move(HELP, SORT) + ENTER + ESC,
+                                {{"KVSTANDIN_EXIT", "kvstart=1"}});
+        EXPECT_EQ(r.exit_code, 0) << name << ": " << r.err;
+        bool title = false, background = false, help = false;
+        for (const auto& s : suite.screens()) {
+            if (!s.valid()) continue;
+            title = title || (shows(s, "Version 1.00") && shows(s, "to return to DOS"));
+            background = background || row_text(s, 2).find("Veltrane System Benchmarks  Version 1.00") != std::string::npos;
+            help = help || shows(s, " VELTRANE SYSTEM BENCHMARKS, VERSION 1.00");
+        }
+        EXPECT_TRUE(title && background && help) << name;
+        EXPECT_EQ(last_started(suite), "kvanalyz -P4 -FCURRENT.TIM -SIBMAT339.TIM") << name;
+        struct stat st{};
+        EXPECT_TRUE(lstat(suite.work(name).c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << name;
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 // Keys that open the rename dialog from the menu's first position, type a
@@ -552,15 +675,10 @@ protected:
             if (line.rfind("kvsort", 0) == 0) return line;
         return "";
     }
-    // The message band of the last screen that shows one.
     std::string last_message() const
     {
-        std::string found;
-        for (const auto& s : suite.screens())
-            if (s.valid() && s.attr(22, 1) == 0x4F) found = row_text(s, 22);
-        size_t first = found.find_first_not_of(' ');
-        if (first == std::string::npos) return "";
-        return found.substr(first, found.find_last_not_of(' ') - first + 1);
+        const auto all = band_messages(suite);
+        return all.empty() ? std::string() : all.back();
     }
 };
 
@@ -613,30 +731,66 @@ TEST_F(KvbenchSave, NoThenEscKeepsBothFiles)
     EXPECT_EQ(sort_line(), "kvsort -FCURRENT.TIM -P4 -B");
 }
 
-TEST_F(KvbenchSave, AFileThatCannotBeDeletedIsReported)
+TEST_F(KvbenchSave, AFolderOfThatNameIsNotReplaced)
 {
     fs::create_directories(suite.work("MODEL80.tim/inside"));  // a folder with something in it
     RunResult r = run(save_as("MODEL80") + "y" + "x" + ESC + then_sort());
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(last_message(), "Can't delete the existing file.  Try another name.");
+    EXPECT_EQ(last_message(), "Can't replace the existing file: Is a directory.");
     EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results");
+    EXPECT_TRUE(fs::is_directory(suite.work("MODEL80.tim/inside")));
     EXPECT_EQ(sort_line(), "kvsort -FCURRENT.TIM -P4 -B");
 }
 
-TEST_F(KvbenchSave, ARenameThatFailsAfterTheDeleteIsReported)
+TEST(KvbenchSaveName, AnotherFileSystemLeavesBothFilesAsTheyWere)
 {
-    // A file system of its own for the new name: the rename cannot cross.
+    // The results cannot be moved onto another file system in one step:
+    // rather than copy, the user is told, and nothing is deleted.
+    const TempDir probe;
     struct stat shm{}, here{};
-    if (stat("/dev/shm", &shm) != 0 || stat(suite.work("").c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+    if (stat("/dev/shm", &shm) != 0 || stat(probe.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
         GTEST_SKIP() << "no second file system at /dev/shm";
-    std::string name = "/dev/shm/k" + std::to_string(getpid() % 100);  // at most 12 characters
-    write_text(name + ".tim", "other");
-    RunResult r = run(save_as(name) + "y" + "x" + ESC + then_sort());
-    std::remove((name + ".tim").c_str());
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(last_message(), "Can't use that name.  Try another one.");
-    EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results");
-    EXPECT_EQ(sort_line(), "kvsort -FCURRENT.TIM -P4 -B");
+    const std::string name = "/dev/shm/k" + std::to_string(getpid() % 100);  // at most 12 characters
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "no file of that name");
+        Suite suite;
+        write_text(suite.work("CURRENT.tim"), "results");
+        std::remove((name + ".tim").c_str());
+        if (existing) write_text(name + ".tim", "other");
+        RunResult r = suite.run({"CURRENT.TIM"}, save_as(name) + (existing ? "y" : "") + "x" + ESC + then_sort());
+        const bool target = kvtest::file_exists(name + ".tim");
+        const std::string target_text = target ? text_of(name + ".tim") : "";
+        std::remove((name + ".tim").c_str());
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const auto messages = band_messages(suite);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), "Can't move the results to another file system; nothing was changed.");
+        EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results");
+        EXPECT_EQ(target, existing);
+        if (existing) {
+            EXPECT_EQ(target_text, "other");
+        }
+        EXPECT_EQ(last_started(suite), "kvanalyz -P4 -FCURRENT.TIM -SIBMAT339.TIM");
+    }
+}
+
+TEST(KvbenchSaveName, ARenameThatFailsSaysWhy)
+{
+    struct Case {
+        const char* typed;
+        const char* message;
+    };
+    for (const Case& c : {Case{"NODIR\\X", "Can't rename the results file: no such folder."},
+                          Case{"PLAIN\\X", "Can't rename the results file: Not a directory."}}) {
+        Suite suite;
+        write_text(suite.work("CURRENT.tim"), "results");
+        write_text(suite.work("PLAIN"), "a file, not a folder");
+        RunResult r = suite.run({"CURRENT.TIM"}, save_as(c.typed) + "x" + ESC + then_sort());
+        EXPECT_EQ(r.exit_code, 0) << c.typed << ": " << r.err;
+        EXPECT_EQ(band_messages(suite), std::vector<std::string>{c.message}) << c.typed;
+        EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results") << c.typed;
+        EXPECT_EQ(last_started(suite), "kvanalyz -P4 -FCURRENT.TIM -SIBMAT339.TIM") << c.typed;
+    }
 }
 
 TEST_F(KvbenchSave, NamesTheChildrenCouldNotTakeAreRefused)
@@ -649,6 +803,57 @@ TEST_F(KvbenchSave, NamesTheChildrenCouldNotTakeAreRefused)
     EXPECT_EQ(refused, 2);  // a blank in the name; nothing before the '.'
     EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results");
     EXPECT_EQ(sort_line(), "kvsort -FCURRENT.TIM -P4 -B");
+}
+
+TEST(KvbenchSaveName, ANameWithoutAFileOfItsOwnIsRefused)
+{
+    // Only a drive, a folder or an extension: the results would become a
+    // hidden ".tim" that no list of results files shows.
+    for (const char* typed : {"C:", "C:\\", "A:.XYZ", "SUB\\", "SUB\\.X", "..\\X"}) {
+        Suite suite;
+        fs::create_directories(suite.work("SUB"));
+        write_text(suite.work("CURRENT.tim"), "results");
+        RunResult r = suite.run({"CURRENT.TIM"}, save_as(typed) + "x" + ESC + then_sort());
+        EXPECT_EQ(r.exit_code, 0) << typed << ": " << r.err;
+        EXPECT_EQ(band_messages(suite), std::vector<std::string>{"Can't use that name.  Try another one."}) << typed;
+        EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results") << typed;
+        EXPECT_FALSE(kvtest::file_exists(suite.work(".tim")) || kvtest::file_exists(suite.work("SUB/.tim"))) << typed;
+        EXPECT_EQ(last_started(suite), "kvanalyz -P4 -FCURRENT.TIM -SIBMAT339.TIM") << typed;
+    }
+}
+
+TEST(KvbenchSaveName, AnExistingFileIsTakenOverOnlyAfterYes)
+{
+    // No test has run yet, so there is nothing to move; but the file named
+    // holds another session's times, which the next benchmark would write
+    // over.
+    struct Case {
+        const char* name;
+        std::string answer;  // the keys after the question
+        bool folder;         // a folder of that name in place of the file
+        std::vector<std::string> messages;
+        const char* results;  // the name the sort test gets
+    };
+    const std::string question = "A file with that name exists -- use it anyway? (Y/N)";
+    const std::vector<Case> cases = {
+        {"no", "n" + ESC, false, {question}, "CURRENT.TIM"},
+        {"no, then yes", "n" + ENTER + "Y", false, {question, question}, "MODEL80.tim"},
+        {"a folder", "y" + std::string("x") + ESC, true, {question, "Can't use that name.  Try another one."},
+         "CURRENT.TIM"},
+    };
+    for (const auto& c : cases) {
+        Suite suite;
+        if (c.folder) fs::create_directories(suite.work("MODEL80.tim/inside"));
+        else write_text(suite.work("model80.TIM"), "older");
+        RunResult r = suite.run({}, save_as("MODEL80") + c.answer + then_sort());
+        EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(band_messages(suite), c.messages) << c.name;
+        EXPECT_EQ(last_started(suite), std::string("kvanalyz -P4 -F") + c.results + " -SIBMAT339.TIM") << c.name;
+        // Taken over as it is: the benchmarks write only their own records.
+        if (!c.folder) {
+            EXPECT_EQ(text_of(suite.work("model80.TIM")), "older") << c.name;
+        }
+    }
 }
 
 TEST(KvbenchSaveName, WithNoResultsYetTheNameIsTakenOver)
@@ -884,6 +1089,30 @@ TEST(KvbenchSuite, TheSortTestInAnEmptyFolder)
     }
     EXPECT_EQ(table, analyzer);
     EXPECT_EQ(cannot, !analyzer);
+}
+
+TEST(KvbenchSuite, ASortTestThatCannotRecordItsTimesIsReported)
+{
+    // A folder holds the results file's name: kvsort does its work, cannot
+    // record it and ends with exit code 1.
+    TempDir dir;
+    fs::create_directories(dir.file("MODEL80.tim/inside"));
+    RunOptions o;
+    o.cwd = dir.path();
+    o.input = ENTER + move(RUN_ALL, SORT) + ENTER + "x" + ESC;  // title picture, sort, the message
+    o.env = {{"KVSNAP", dir.path()}, {"KVCLOCK", "step:3"}};
+    RunResult r = kvtest::run_program("kvbench", {"MODEL80"}, o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("Unable to record the times in the results file 'MODEL80'."), std::string::npos) << r.err;
+    bool reported = false, table = false;
+    for (const auto& path : kvtest::snapshots(dir.path())) {
+        SnapScreen s(path);
+        if (!s.valid()) continue;
+        reported = reported || shows(s, "KVSORT failed (exit code 1): its times were not recorded.");
+        table = table || shows(s, "% of Ref") || shows(s, "no data") || shows(s, "couldn't run");
+    }
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(table);
 }
 
 }  // namespace
