@@ -294,11 +294,12 @@ void show_help(const char* name, int max_lines, const char* title)
 // The message for a rename that failed with error. Across file systems a
 // rename cannot be done in one step, and a copy could be left half made:
 // both files are left as they are.
-std::string rename_problem(const char* doing, int error)
+std::string rename_problem(const char* doing, int error, bool replacing)
 {
     if (error == EXDEV) return "Can't move the results to another file system; nothing was changed.";
-    // The results file is there: what is missing is a folder of the name.
-    if (error == ENOENT) return std::string(doing) + ": no such folder.";
+    // The results file was there a moment ago: for a new name, what is
+    // missing is a folder on its way.
+    if (error == ENOENT && !replacing) return std::string(doing) + ": no such folder.";
     return std::string(doing) + ": " + std::strerror(error) + ".";
 }
 
@@ -347,11 +348,11 @@ void save_data_file()
                 }
             } else if (std::rename(from.c_str(), to.c_str()) != 0) {
                 // One step: the old file is replaced whole or stays as it was.
-                show_message(rename_problem("Can't replace the existing file", errno));
+                show_message(rename_problem("Can't replace the existing file", errno, true));
                 continue;
             }
         } else if (have_results && kv::dos_rename(current, wanted) != 0) {
-            show_message(rename_problem("Can't rename the results file", errno));
+            show_message(rename_problem("Can't rename the results file", errno, false));
             continue;
         }
         results_name = wanted;
