@@ -45,6 +45,21 @@ Adapter adapter_from_env()
 // Adapters whose BIOS starts in the monochrome text mode 7.
 bool is_monochrome(Adapter a) { return a == Adapter::mda || a == Adapter::hercules || a == Adapter::vga_mono; }
 
+// Whether a process has ended: not there, or a zombie its parent has not
+// yet collected (which a signal of 0 still finds).
+bool process_gone(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "re");
+    if (f == nullptr) return kill(pid, 0) != 0 && errno == ESRCH;
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* close = read ? std::strrchr(line, ')') : nullptr;
+    return close != nullptr && (close[2] == 'Z' || close[2] == 'X');
+}
+
 MachineState* map_fd(int fd)
 {
     // Mapping past the end of a file faults on first touch: a descriptor
@@ -128,7 +143,7 @@ void machine_attach_inherited()
     // killed outright must not leave its child waiting for keys forever.
     const pid_t owner = attached->creator_pid;
     if (owner == getppid()) prctl(PR_SET_PDEATHSIG, SIGHUP);
-    if (owner != getppid() && kill(owner, 0) != 0 && errno == ESRCH) raise(SIGHUP);  // gone before we got here
+    if (owner != getppid() && process_gone(owner)) raise(SIGHUP);  // gone before we got here
 }
 
 MachineState* machine()

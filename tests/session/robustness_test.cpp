@@ -276,13 +276,15 @@ TEST(Session, ReadOnlyResultsFileStaysAsItWas)
                 GTEST_SKIP() << p << " is closed to an ordinary user";
     }
     LiveSession session(work, {"MODEL80"}, {{"KVSNAP", snap}, {"KVCLOCK", "step:1"}}, root ? NOBODY : 0);
-    // Title, the sort test by itself, its table, then out.
+    // Title, the sort test by itself, the band saying its times were not
+    // recorded, then out.
     session.type(ENTER + times(9, TAB) + ENTER);
     session.type(ENTER + ESC);
     session.end_input();
     EXPECT_EQ(session.wait_exit(), 0) << kvtest::read_text(dir.file("out.txt"));
     EXPECT_EQ(kvtest::read_file(work + "/MODEL80.tim"), original);
     EXPECT_FALSE(screens_with(snap, SOME_MENU_ITEMS).empty());
+    EXPECT_FALSE(screens_with(snap, {"KVSORT failed (exit code 1): its times were not recorded."}).empty());
 }
 
 }  // namespace
