@@ -241,11 +241,7 @@ int main(int argc, char** argv)
 
     PreciseTime precise[std::size(records)];
     TimeFigure figures[RECORDED];
-    for (int i = 0; i < RECORDED; ++i) {
-        figures[i] = times.fastest(i);
-        precise[i] = times.entry(i);
-        records[i].ticks = figures[i].ticks;
-    }
+    times.settle(RECORDED, records, precise, figures);
     char label[RESULT_TEXT_SIZE];
     std::snprintf(label, sizeof label, "Forward FFT, %d Points", n);
     records[1] = make_record(records[1].ticks, label);

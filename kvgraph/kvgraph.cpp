@@ -162,11 +162,7 @@ int main(int argc, char** argv)
 
     TimeFigure figures[8];
     PreciseTime precise[std::size(records)];
-    for (int i = 0; i <= 7; ++i) {
-        figures[i] = reps.fastest(i);
-        records[i].ticks = figures[i].ticks;
-        precise[i] = reps.entry(i);
-    }
+    reps.settle(8, records, precise, figures);
 
     if (automatic) {
         // About two seconds to see the last screen, without spinning flat

@@ -86,11 +86,7 @@ int main(int argc, char** argv)
     }
     PreciseTime precise[std::size(records)];
     TimeFigure figures[RECORDED];
-    for (int i = 0; i < RECORDED; ++i) {
-        figures[i] = times.fastest(i);
-        precise[i] = times.entry(i);
-        records[i].ticks = figures[i].ticks;
-    }
+    times.settle(RECORDED, records, precise, figures);
 
     if (reverse) {
         start_timer(1);

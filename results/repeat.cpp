@@ -46,6 +46,16 @@ TimeFigure Repetitions::fastest(int figure) const
     return f;
 }
 
+void Repetitions::settle(int count, ResultRecord* records, PreciseTime* entries, TimeFigure* figures) const
+{
+    for (int i = 0; i < count; ++i) {
+        const TimeFigure f = fastest(i);
+        records[i].ticks = f.ticks;
+        entries[i] = entry(i);
+        if (figures != nullptr) figures[i] = f;
+    }
+}
+
 PreciseTime Repetitions::entry(int figure) const
 {
     const std::vector<Sample> sorted = usable(figure);

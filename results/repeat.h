@@ -32,6 +32,11 @@ public:
     // an even count) and the number of repetitions, for the fastest's ticks.
     PreciseTime entry(int figure) const;
 
+    // Figures 0..count-1 settled for recording: each record gets the ticks
+    // of its fastest repetition, each entry its precise times, and figures
+    // (when given) what the tables show.
+    void settle(int count, ResultRecord* records, PreciseTime* entries, TimeFigure* figures = nullptr) const;
+
 private:
     struct Sample {
         int32_t ticks;

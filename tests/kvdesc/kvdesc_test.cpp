@@ -97,25 +97,11 @@ Record record_at(const std::vector<uint8_t>& file, int program, int item)
     return r;
 }
 
-// Results file names are cut at their first '.', which a temporary
-// folder's path may hold: files are made from inside the folder.
-class InFolder {
-public:
-    explicit InFolder(const std::string& dir) : here_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(dir);
-    }
-    ~InFolder() { std::filesystem::current_path(here_); }
-
-private:
-    std::filesystem::path here_;
-};
-
 // A results file as open_results creates it, made in a folder of its own.
 std::vector<uint8_t> new_results_file()
 {
     TempDir dir;
-    InFolder in(dir.path());
+    kvtest::WorkIn in(dir.path());
     EXPECT_NE(open_results("fresh"), 0);
     close_results();
     return kvtest::read_file("fresh.tim");
@@ -202,7 +188,7 @@ TEST_F(Kvdesc, TypingAndF10SaveTheLinesAsDescriptions)
 TEST_F(Kvdesc, F10WithoutChangesMarksTheLinesAndDropsTrailingBlanksOfTheEditedLine)
 {
     {
-        InFolder in(dir.path());
+        kvtest::WorkIn in(dir.path());
         ASSERT_NE(open_results("mach"), 0);
     }
     ResultRecord padded = make_record(TICKS_NONE, "     System:  PC   ");
@@ -278,7 +264,7 @@ TEST_F(Kvdesc, LinesWrapAroundBothWays)
 TEST_F(Kvdesc, EscAfterEditingLeavesAnExistingFileAsItWas)
 {
     {
-        InFolder in(dir.path());
+        kvtest::WorkIn in(dir.path());
         ASSERT_NE(open_results("mach"), 0);
     }
     ResultRecord line = make_record(TICKS_DESCRIPTION, "     System:Old one");
@@ -294,7 +280,7 @@ TEST_F(Kvdesc, EscAfterEditingLeavesAnExistingFileAsItWas)
 TEST_F(Kvdesc, ProgramNumberFourShowsAndMarksTheSortRecords)
 {
     {
-        InFolder in(dir.path());
+        kvtest::WorkIn in(dir.path());
         ASSERT_NE(open_results("mach"), 0);
     }
     const char* labels[] = {"Total: CPU/Sort", "Data Generation", "Data Sort", "KVSORT"};
@@ -450,7 +436,7 @@ TEST(KvdescOnScreen, TheScreenBeneathIsRestored)
     std::string error;
     int rc = 0;
     {
-        InFolder in(dir.path());
+        kvtest::WorkIn in(dir.path());
         rc = kv::spawn_wait(kvtest::bin_dir() + "kvdesc", "-fm -P0 -B", &error);
     }
     EXPECT_EQ(rc, 0) << error;

@@ -12,14 +12,8 @@ namespace {
 // Runs the body with the working directory set to a scratch folder.
 class DosFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(chdir(old_), 0); }
     kvtest::TempDir dir_;
-    char old_[4096];
+    kvtest::WorkIn in_{dir_.path()};
 };
 
 }  // namespace

@@ -16,14 +16,8 @@ namespace {
 
 class CreationTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(chdir(old_), 0); }
     kvtest::TempDir dir_;
-    char old_[4096];
+    kvtest::WorkIn in_{dir_.path()};
 };
 
 // The names in the current folder: nothing of a temporary file may stay.

@@ -171,16 +171,7 @@ TEST(TimerNs, FollowsTheTestClock)
 
 class BlockTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    }
-    void TearDown() override
-    {
-        close_results();
-        ASSERT_EQ(chdir(old_), 0);
-    }
+    void TearDown() override { close_results(); }
     // The figure the file gives for (program, item), as a view reads it.
     TimeFigure figure(const char* name, int program, int item)
     {
@@ -193,7 +184,7 @@ protected:
         return make_figure(ticks, entry);
     }
     kvtest::TempDir dir_;
-    char old_[4096];
+    kvtest::WorkIn in_{dir_.path()};
 };
 
 const ResultRecord LIST[] = {make_record(2, "Total: Test"), make_record(1, "One"), make_record(TICKS_NONE, "KVTEST")};

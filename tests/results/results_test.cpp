@@ -14,18 +14,9 @@ namespace {
 
 class ResultsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    }
-    void TearDown() override
-    {
-        close_results();
-        ASSERT_EQ(chdir(old_), 0);
-    }
+    void TearDown() override { close_results(); }
     kvtest::TempDir dir_;
-    char old_[4096];
+    kvtest::WorkIn in_{dir_.path()};
 };
 
 std::vector<uint8_t> record_bytes(int32_t ticks, const char* text)

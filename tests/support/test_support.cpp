@@ -34,6 +34,14 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ec);
 }
 
+WorkIn::WorkIn(const std::string& dir) : previous_(std::filesystem::current_path()) { std::filesystem::current_path(dir); }
+
+WorkIn::~WorkIn()
+{
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+}
+
 std::string bin_dir() { return KV_BIN_DIR "/"; }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args, const RunOptions& options)

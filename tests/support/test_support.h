@@ -24,6 +24,20 @@ private:
     std::string path_;
 };
 
+// The working folder changed for as long as the object lives: results file
+// names are cut at their first '.', which a temporary folder's path may
+// hold, so files are made from inside the folder.
+class WorkIn {
+public:
+    explicit WorkIn(const std::string& dir);
+    ~WorkIn();
+    WorkIn(const WorkIn&) = delete;
+    WorkIn& operator=(const WorkIn&) = delete;
+
+private:
+    std::string previous_;
+};
+
 struct RunOptions {
     std::string cwd;    // working folder; the test's own when empty
     std::string input;  // bytes on standard input (then closed)
