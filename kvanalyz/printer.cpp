@@ -87,8 +87,10 @@ Printer open_printer(const char* name)
 {
     if (name == nullptr) return {};
     if (is_printer_device(name)) return open_spooler();
+    // A FIFO nobody reads is not accessible rather than a hang in the
+    // open; a device or a reader's pipe takes the report as a file does.
     Printer p;
-    p.out = kv::dos_fopen(name, "a");
+    p.out = kv::dos_fopen_append(name);
     return p;
 }
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "analyz_fixture.h"
@@ -308,6 +311,33 @@ TEST_F(Analyzer, AnInaccessiblePrinterIsSaid)
         EXPECT_TRUE(s.is(22, (80 - len) / 2 + len - 1, 0x07)) << "the message ends in the bell character";
     }
     EXPECT_FALSE(kvtest::file_exists(dir.file("LPT1")));
+}
+
+TEST_F(Analyzer, APrinterFifoIsWrittenOnlyWithAReader)
+{
+    const std::string fifo = dir.file("printer.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Nobody reads: not accessible, said at once instead of waiting.
+    auto r = run({"-FCURRENT", "-SIBMAT339.TIM"}, DOWN + ENTER + " " + ESC, {{"PRINTER", "printer.fifo"}});
+    ASSERT_EQ(r.result.exit_code, 0) << "waited for a reader";
+    ASSERT_GE(r.screens.size(), 3u);
+    const std::string message = "Printer/file printer.fifo not accessible!";
+    const int len = static_cast<int>(message.size()) + 1;  // and the bell
+    EXPECT_EQ(SnapScreen(r.screens[2]).text(22, (80 - len) / 2, len - 1), message);
+
+    // With a reader the report goes through, as to a spooler's pipe; it is
+    // small enough to wait in the pipe until the analyzer has ended.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    auto ok = run({"-FCURRENT", "-SIBMAT339.TIM"}, DOWN + ENTER + ESC, {{"PRINTER", "printer.fifo"}});
+    EXPECT_EQ(ok.result.exit_code, 0) << ok.result.err;
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(reader);
+    auto reports = reports_in(text);
+    ASSERT_EQ(reports.size(), 1u) << text;
+    EXPECT_EQ(reports[0], expected_report());
 }
 
 }  // namespace
