@@ -90,8 +90,8 @@ std::string trim(const char* text)
     return s;
 }
 
-// The tick figure as format_seconds shows it ("1.04"), "" without a time.
-std::string tick_seconds(const ImageRecord& r) { return r.time.ticks < 0 ? "" : trim(format_seconds(r.time.ticks)); }
+// Scripts get the ticks themselves, exact, rather than format_seconds's
+// text, which is cut beyond 999999.99 seconds.
 
 std::string decimal_seconds(int64_t ns)
 {
@@ -134,7 +134,7 @@ void text_description(std::string& out, const char* heading, const std::string& 
     for (int item = 0; item < RESULT_ITEMS; ++item) out += rtrim(utf8(image.record[0][item].label)) + "\n";
 }
 
-std::string time_cell(const ImageRecord& r) { return r.time.ticks < 0 ? "N/A" : tick_seconds(r); }
+std::string time_cell(const ImageRecord& r) { return trim(format_seconds(r.time.ticks)); }
 std::string precise_cell(const ImageRecord& r) { return r.time.ns < 0 ? "" : trim(format_time(r.time)); }
 std::string reps_cell(const ImageRecord& r) { return r.repetitions == 0 ? "" : std::to_string(r.repetitions); }
 
@@ -152,17 +152,21 @@ std::string format_text(const ReportInput& in, const std::vector<Row>& rows)
     } else {
         size_t width = 5;
         for (const Row& row : rows) width = std::max(width, row.label.size());
+        // Every column two blanks from the last, its figures right-aligned
+        // under its heading; a figure wider than that (format_seconds of a
+        // foreign file's ticks) pushes the rest along rather than touch it.
+        auto cell = [](const std::string& text, size_t w) { return "  " + pad_left(text, w); };
         std::string line = "Prog Item  " + label_cell("Label", width) + "  Seconds   Precise  Reps";
         if (in.reference != nullptr) line += "  Reference   Precise  Reps  % of Ref";
         out += line + "\n";
         for (const Row& row : rows) {
             line = pad_left(std::to_string(row.program), 4) + pad_left(std::to_string(row.item), 5) + "  " +
-                   label_cell(row.label, width) + pad_left(time_cell(*row.self), 9) +
-                   pad_left(precise_cell(*row.self), 10) + pad_left(reps_cell(*row.self), 6);
+                   label_cell(row.label, width) + cell(time_cell(*row.self), 7) + cell(precise_cell(*row.self), 8) +
+                   cell(reps_cell(*row.self), 4);
             if (in.reference != nullptr) {
                 const std::string percent = percent_text(row);
-                line += pad_left(time_cell(*row.ref), 11) + pad_left(precise_cell(*row.ref), 10) +
-                        pad_left(reps_cell(*row.ref), 6) + pad_left(percent.empty() ? "N/A" : percent + "%", 10);
+                line += cell(time_cell(*row.ref), 9) + cell(precise_cell(*row.ref), 8) + cell(reps_cell(*row.ref), 4) +
+                        cell(percent.empty() ? "N/A" : percent + "%", 8);
             }
             out += rtrim(line) + "\n";
         }
@@ -185,8 +189,8 @@ std::string csv_quoted(const std::string& cp437)
 
 std::string csv_cells(const ImageRecord& r)
 {
-    return std::to_string(r.time.ticks) + "," + tick_seconds(r) + "," + precise_seconds(r) + "," + median_seconds(r) +
-           "," + std::to_string(r.repetitions);
+    return std::to_string(r.time.ticks) + "," + precise_seconds(r) + "," + median_seconds(r) + "," +
+           std::to_string(r.repetitions);
 }
 
 std::string csv_row(const ReportInput& in, const Row& row)
@@ -199,9 +203,9 @@ std::string csv_row(const ReportInput& in, const Row& row)
 
 std::string format_csv(const ReportInput& in, const std::vector<Row>& rows)
 {
-    std::string out = "program,item,label,ticks,seconds,precise_seconds,median_seconds,repetitions";
+    std::string out = "program,item,label,ticks,precise_seconds,median_seconds,repetitions";
     if (in.reference != nullptr)
-        out += ",ref_label,ref_ticks,ref_seconds,ref_precise_seconds,ref_median_seconds,ref_repetitions,percent_of_ref";
+        out += ",ref_label,ref_ticks,ref_precise_seconds,ref_median_seconds,ref_repetitions,percent_of_ref";
     out += "\n";
     // The description lines are records too: program 0, every one of them.
     for (int item = 0; item < RESULT_ITEMS; ++item) {
@@ -211,7 +215,7 @@ std::string format_csv(const ReportInput& in, const std::vector<Row>& rows)
     for (const Row& row : rows) out += csv_row(in, row);
     if (in.reference != nullptr) {
         const OverallIndex index = index_of(in);
-        out += ",," + csv_quoted(format_index(index)) + std::string(12, ',');
+        out += ",," + csv_quoted(format_index(index)) + std::string(10, ',');
         if (index.programs > 0) out += std::to_string(index_whole(index));
         out += "\n";
     }
@@ -239,7 +243,6 @@ std::string json_number_or_null(const std::string& text) { return text.empty() ?
 std::string json_time(const ImageRecord& r, const std::string& label)
 {
     return "\"label\": " + json_string(label) + ", \"ticks\": " + std::to_string(r.time.ticks) +
-           ", \"seconds\": " + json_number_or_null(tick_seconds(r)) +
            ", \"precise_seconds\": " + json_number_or_null(precise_seconds(r)) +
            ", \"median_seconds\": " + json_number_or_null(median_seconds(r)) +
            ", \"repetitions\": " + std::to_string(r.repetitions);

@@ -55,6 +55,9 @@ RatioFigure ratio_figure(TimeFigure figure, TimeFigure reference)
     }
     if (std::isdigit(static_cast<unsigned char>(*p)) == 0) return RatioFigure{};
     for (; std::isdigit(static_cast<unsigned char>(*p)) != 0; ++p) out.percent = out.percent * 10 + (*p - '0');
+    // A figure too wide for its buffer is cut before its '%': its digits
+    // are not the figure.
+    if (*p != '%') return RatioFigure{};
     out.known = true;
     return out;
 }

@@ -34,7 +34,8 @@ long long index_whole(const OverallIndex& index);
 // "Overall index: none (no programs in common)". At most 46 characters.
 std::string format_index(const OverallIndex& index);
 
-// format_ratio's figure as parts: known is false where it shows " N/A  ";
+// format_ratio's figure as parts: known is false where it shows " N/A  "
+// (and for a lower bound too wide to show, beyond 99999999%);
 // lower_bound is true for ">N%" (a phase of 0 ticks against a tick count).
 struct RatioFigure {
     bool known = false;
