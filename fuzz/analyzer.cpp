@@ -4,12 +4,16 @@
 // menu by any keys: the machine list with its preview, both tables, the
 // summary and the details, the chart in whatever mode KVGRAPH names, and
 // the printed report to a file. The analyzer only reads: the files must be
-// as they were, the text screen as it was when the menu ends, and a report
-// must be whole.
+// as they were and no file may appear but the report, the text screen must
+// be as it was when the menu ends, and a report must be whole.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "kvanalyz/analyzer_menu.h"
@@ -31,7 +35,8 @@ const int KEYS[] = {KEY_ENTER, KEY_ESC, KEY_UP, KEY_DOWN, KEY_TAB, KEY_SHIFT_TAB
 const char* const NAMES[] = {"REF.TIM", "cmp", "ref", "CMP.XYZ", "nothere", "", "Ref.tim.tim", "IBMAT339"};
 
 // Where the report goes: a file, the same in another case, a folder that
-// does not exist, and the printer device without a spooler to take it.
+// does not exist, and the printer device without a spooler to take it (or
+// a FIFO nobody reads, below).
 const char* const PRINTERS[] = {"report.txt", "REPORT.TXT", "nodir/report.txt", "LPT1"};
 
 // File names stay inside the scratch folder: no separators.
@@ -39,6 +44,15 @@ char name_char(uint8_t b)
 {
     static const char SAFE[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._- ~";
     return SAFE[b % (sizeof SAFE - 1)];
+}
+
+// The names in the scratch folder, sorted.
+std::vector<std::string> folder()
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(kvfuzz::scratch())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -57,12 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string graph_value = in.text(8);
     if (graph) setenv("KVGRAPH", graph_value.c_str(), 1);
     else unsetenv("KVGRAPH");
-    setenv("PRINTER", PRINTERS[in.pick(std::size(PRINTERS))], 1);
+    // The choices below take their byte's remainder as they always did, so
+    // the seeds keep their meaning; the rest of the byte makes the newer
+    // choices (a FIFO for the printer, a name as the list shows it).
+    const uint8_t printer_byte = in.byte();
+    const char* printer = printer_byte / 4 % 4 == 3 ? "printer.fifo" : PRINTERS[printer_byte % 4];
+    setenv("PRINTER", printer, 1);
     setenv("PATH", kvfuzz::scratch().c_str(), 1);  // no lp to be found
 
     AnalyzerState state;
-    if (const unsigned r = in.pick(std::size(NAMES) + 1); r < std::size(NAMES)) state.reference = NAMES[r];
-    if (const unsigned c = in.pick(std::size(NAMES) + 1); c < std::size(NAMES)) state.comparison = NAMES[c];
+    // Typed names, or names as the list shows them (then the very file).
+    constexpr unsigned NAME_CHOICES = std::size(NAMES) + 1;
+    const uint8_t ref_byte = in.byte();
+    if (ref_byte % NAME_CHOICES < std::size(NAMES))
+        state.reference = Machine{NAMES[ref_byte % NAME_CHOICES], ref_byte / NAME_CHOICES % 2 != 0};
+    const uint8_t cmp_byte = in.byte();
+    if (cmp_byte % NAME_CHOICES < std::size(NAMES))
+        state.comparison = Machine{NAMES[cmp_byte % NAME_CHOICES], cmp_byte / NAME_CHOICES % 2 != 0};
     state.menu_position = static_cast<int>(in.pick(10)) - 1;
 
     kvfuzz::drain_keys();
@@ -93,6 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         kvfuzz::write_file(name + ".tim", ref);
     }
 
+    if (printer == std::string("printer.fifo")) KVFUZZ_CHECK(mkfifo(printer, 0600) == 0, "mkfifo");
+
+    const std::vector<std::string> files_before = folder();
     const Bytes screen_before(m.text_colour, m.text_colour + 4000);
     set_preview_hooks();
     analyzer_menu(state);
@@ -104,6 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KVFUZZ_CHECK(screen_before == screen_after, "the menu left something on the screen");
     KVFUZZ_CHECK(kvfuzz::read_file("REF.tim") == ref, "the reference file changed");
     if (!cmp.empty()) KVFUZZ_CHECK(kvfuzz::read_file("cmp.TIM") == cmp, "the comparison file changed");
+    std::vector<std::string> files_after = folder();
+    std::erase_if(files_after, [](const std::string& n) { return strcasecmp(n.c_str(), "report.txt") == 0; });
+    KVFUZZ_CHECK(files_after == files_before, "reading created a file");
 
     const Bytes report = kvfuzz::read_file("report.txt");
     if (!report.empty()) {

@@ -37,8 +37,8 @@ Window* preview = nullptr;
 // (each keeps at least half the room) and end in "..".
 std::string menu_title(const AnalyzerState& state)
 {
-    std::string ref = state.reference ? *state.reference : "(none)";
-    std::string cmp = state.comparison ? *state.comparison : "(none)";
+    std::string ref = state.reference ? state.reference->name : "(none)";
+    std::string cmp = state.comparison ? state.comparison->name : "(none)";
     const size_t box = std::strlen(MENU_ITEMS[2]);
     const size_t fixed = std::strlen(" Display and compare  and  ");
     const size_t room = box - fixed;
@@ -55,7 +55,11 @@ std::string menu_title(const AnalyzerState& state)
     return " Display and compare " + ref + " and " + cmp + " ";
 }
 
-const char* name_of(const std::optional<std::string>& machine) { return machine ? machine->c_str() : nullptr; }
+const Machine* machine_of(const std::optional<Machine>& machine) { return machine ? &*machine : nullptr; }
+
+// The names of the list choose_machine shows, for the preview; null while
+// no list is shown.
+const std::vector<std::string>* listing = nullptr;
 
 }  // namespace
 
@@ -67,18 +71,23 @@ void preview_close()
     preview = nullptr;
 }
 
-void preview_item(const char* line, int /*index*/)
+void preview_item(const char* line, int index)
 {
-    std::string name = line != nullptr ? line : "";
-    auto dot = name.find('.');
-    if (dot != std::string::npos) name.erase(dot);
+    Machine machine{"", true};
+    if (listing != nullptr && index >= 0 && static_cast<size_t>(index) < listing->size()) {
+        machine.name = (*listing)[static_cast<size_t>(index)];
+    } else {
+        // The line is the name padded to the list's width.
+        machine.name = line != nullptr ? line : "";
+        machine.name.erase(machine.name.find_last_not_of(' ') + 1);
+    }
     // The user moves faster than the preview draws: skip it.
     if (kv::kb_hit()) return;
-    // The file is opened once for its eight lines, as often as the bar moves.
-    MachineRecord lines[RESULT_ITEMS];
-    read_machine_program(name.c_str(), 0, lines);
+    // The file is read once for its eight lines, as often as the bar moves.
+    MachineRecords records;
+    read_machine(&machine, &records);
     for (int item = 0; item < RESULT_ITEMS && !kv::kb_hit(); ++item) {
-        MachineRecord& r = lines[item];
+        MachineRecord& r = records.record[0][item];
         // Line ends in a label would move the text out of the preview.
         for (char* c = r.text; *c != '\0'; ++c)
             if (*c == '\n' || *c == '\r') *c = ' ';
@@ -96,22 +105,27 @@ void set_preview_hooks()
     view_close_hook = preview_close;
 }
 
-std::optional<std::string> choose_machine(const char* pattern)
+std::optional<Machine> choose_machine(const char* pattern)
 {
     std::vector<std::string> names = kv::dos_find(pattern);
-    if (names.size() > MAX_MACHINES) {
-        std::printf("Sorry, too many files.\n");
-        std::fflush(stdout);
-        names.resize(MAX_MACHINES);
-    }
+    // The reference the views read beside the programs can be chosen too.
+    if (shipped_reference_offered()) names.emplace_back(SHIPPED_REFERENCE_LISTED);
     // Byte by byte as unsigned values, a prefix first.
     std::sort(names.begin(), names.end());
+    if (names.size() > MAX_MACHINES) {
+        // In the band, not on the console, whose output would scroll the
+        // screen under the menu.
+        message_box("Sorry, too many files.");
+        names.resize(MAX_MACHINES);
+    }
     std::vector<const char*> lines;
     for (const auto& n : names) lines.push_back(n.c_str());
     lines.push_back(nullptr);
+    listing = &names;
     const int chosen = view_lines(lines.data(), pattern, "", 5, 3, 17, 1);
+    listing = nullptr;
     if (chosen < 0 || static_cast<size_t>(chosen) >= names.size()) return std::nullopt;
-    return names[static_cast<size_t>(chosen)];
+    return Machine{names[static_cast<size_t>(chosen)], true};
 }
 
 void analyzer_menu(AnalyzerState& state)
@@ -133,7 +147,7 @@ void analyzer_menu(AnalyzerState& state)
         case 3: {
             const auto& machine = chosen == 1 ? state.reference : state.comparison;
             if (machine) {
-                browse_results(machine->c_str(), nullptr);
+                browse_results(&*machine, nullptr);
             } else {
                 message_box("You must select a machine first!");
                 state.menu_position = 0;
@@ -144,8 +158,8 @@ void analyzer_menu(AnalyzerState& state)
         case 5:
         case 6:
             if (state.reference && state.comparison) {
-                const char* ref = name_of(state.reference);
-                const char* cmp = name_of(state.comparison);
+                const Machine* ref = machine_of(state.reference);
+                const Machine* cmp = machine_of(state.comparison);
                 if (chosen == 4) browse_results(ref, cmp);
                 else if (chosen == 5) chart_comparison(ref, cmp);
                 else print_comparison(ref, cmp);

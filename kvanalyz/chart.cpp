@@ -213,7 +213,7 @@ int show_chart(const TimeFigure* reference_totals, const TimeFigure* comparison_
     return 0;
 }
 
-void chart_comparison(const char* reference, const char* comparison)
+void chart_comparison(const Machine* reference, const Machine* comparison)
 {
     TimeFigure reference_totals[RESULT_PROGRAMS];
     TimeFigure comparison_totals[RESULT_PROGRAMS];
@@ -242,7 +242,8 @@ void chart_comparison(const char* reference, const char* comparison)
     }
 
     Window* screen = open_window(1, 1, 25, 80, 7);
-    show_chart(reference_totals, comparison_totals, legend, count, reference, comparison,
+    show_chart(reference_totals, comparison_totals, legend, count, reference != nullptr ? reference->name.c_str() : nullptr,
+               comparison != nullptr ? comparison->name.c_str() : nullptr,
                times.missing() ? NO_REFERENCE_TIMES_HINT : nullptr);
     if (screen != nullptr) close_window(screen);
 }

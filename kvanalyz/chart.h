@@ -7,11 +7,13 @@
 
 #include "results/figures.h"
 
+struct Machine;
+
 inline constexpr int LEGEND_SIZE = 80;  // 79 characters and the zero
 
 // Reads both machines' totals, shows the chart until a key is pressed and
 // brings the text screen back as it was.
-void chart_comparison(const char* reference, const char* comparison);
+void chart_comparison(const Machine* reference, const Machine* comparison);
 
 // Draws the chart of count programs in the best graphics mode, waits for a
 // key and restores the text mode; 0. Ends the program with exit code 1 when

@@ -29,14 +29,16 @@ int main(int argc, char** argv)
     kv::program_start(argc, argv);
     AnalyzOptions options;
     if (!parse_analyz_options(argc, argv, &options)) usage();
+    // Names from the command line are results names, as the benchmarks
+    // that wrote the files took them.
     AnalyzerState state;
-    state.comparison = options.comparison;
-    state.reference = options.reference;
+    if (options.comparison) state.comparison = Machine{*options.comparison, false};
+    if (options.reference) state.reference = Machine{*options.reference, false};
 
     if (options.program >= 0) {
         // Without -s the reference column is simply empty.
-        show_results(state.reference ? state.reference->c_str() : nullptr, state.comparison->c_str(),
-                     options.program, -1, "Press ESC to exit");
+        show_results(state.reference ? &*state.reference : nullptr, &*state.comparison, options.program, -1,
+                     "Press ESC to exit");
         return 0;
     }
     set_preview_hooks();

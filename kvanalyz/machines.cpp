@@ -1,10 +1,14 @@
 #include "kvanalyz/machines.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/dosfile.h"
 #include "platform/runtime.h"
@@ -12,100 +16,122 @@
 
 namespace {
 
-// The name open_results uses for a machine: cut at the first '.', ".tim"
-// appended.
-std::string results_name(const char* machine)
+// The entry of a folder whose name equals want without regard to case, as
+// the directory search found it: the exact spelling first, then the first
+// in name order. Empty when there is none.
+std::string entry_in(const std::string& folder, const std::string& want)
 {
-    std::string name(machine);
-    auto dot = name.find('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name;
-}
-
-bool host_stat(const std::string& path, struct stat* st) { return !path.empty() && stat(path.c_str(), st) == 0; }
-
-// The suite's own reference file, copied from beside the programs when the
-// current folder has none; open_results would otherwise leave an empty
-// file of that name here and the first comparison would have no reference.
-void provide_shipped_reference(const std::string& base, const std::string& local_path)
-{
-    if (strcasecmp(base.c_str(), SHIPPED_REFERENCE) != 0 || kv::program_dir().empty()) return;
-    struct stat st{};
-    if (host_stat(local_path, &st)) return;
-    const std::string shipped = kv::dos_path(kv::program_dir() + base + ".tim");
-    if (!host_stat(shipped, &st) || !S_ISREG(st.st_mode)) return;
-    FILE* in = std::fopen(shipped.c_str(), "rb");
-    if (in == nullptr) return;
-    FILE* out = kv::dos_fopen(base + ".tim", "wbx");  // never over a file that appeared meanwhile
-    if (out != nullptr) {
-        char buf[4096];
-        size_t n = 0;
-        bool ok = true;
-        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = ok && std::fwrite(buf, 1, n, out) == n;
-        if (std::fclose(out) != 0 || !ok) kv::dos_remove(base + ".tim");  // no half copy left behind
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (d == nullptr) return {};
+    std::string best;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, want.c_str()) != 0) continue;
+        if (want == e->d_name) {
+            best = want;
+            break;
+        }
+        if (best.empty() || best > e->d_name) best = e->d_name;
     }
-    std::fclose(in);
+    closedir(d);
+    return best.empty() ? best : (folder.empty() ? "./" : folder) + best;
 }
 
-// Opens the machine's results file as open_results does (creating it when
-// it is not there). False when nothing was opened; otherwise size is the
-// file's length as found once it is open, 0 when it cannot be told.
-bool open_machine(const char* machine, long* size)
+// The suite's reference beside the programs, read where it lies.
+std::string shipped_path()
 {
-    *size = 0;
-    if (machine == nullptr || *machine == '\0') return false;
-    const std::string base = results_name(machine);
-    const std::string path = kv::dos_path(base + ".tim");
-    provide_shipped_reference(base, path);
-    // A pipe or a device would block or never end: only plain files (or a
-    // name that does not exist yet, which open_results creates) are opened.
+    return kv::program_dir().empty() ? std::string() : entry_in(kv::program_dir(), SHIPPED_REFERENCE_LISTED);
+}
+
+bool plain_file(const std::string& path)
+{
     struct stat st{};
-    if (host_stat(path, &st) && !S_ISREG(st.st_mode)) return false;
-    if (open_results(machine) == 0) return false;
-    // A file open_results had to create lies under the name the path
-    // already gave, so the path need not be looked for again.
-    if (host_stat(path, &st)) *size = st.st_size;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Where a machine's records lie: a host path, or empty for none.
+std::string machine_path(const Machine& machine)
+{
+    if (machine.listed) {
+        // Taken as the list showed it: no drive, folder or first-dot rule.
+        std::string path = entry_in("", machine.name);
+        if (path.empty() && strcasecmp(machine.name.c_str(), SHIPPED_REFERENCE_LISTED) == 0) path = shipped_path();
+        return path;
+    }
+    // The file the benchmarks wrote under this name, within the bounds of
+    // the results module's name buffer.
+    if (machine.name.size() > RESULTS_NAME_MAX) return {};
+    const std::string base = machine.name.substr(0, machine.name.find('.'));
+    if (base.size() > RESULTS_BASE_MAX) return {};
+    std::string path = kv::dos_path(base + ".tim");
+    struct stat st{};
+    const bool missing = !path.empty() && lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+    if (missing && strcasecmp(base.c_str(), SHIPPED_REFERENCE) == 0) path = shipped_path();
+    return path;
+}
+
+// The start of a plain file, as far as records and precise times go.
+// Opened for reading only, so nothing is ever created or changed; a FIFO
+// or a device is never opened (it would block or never end). False when
+// there is no such file to read.
+bool read_plain(const std::string& path, std::vector<uint8_t>* bytes)
+{
+    if (!plain_file(path)) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    // The name may have been given to something else in the meantime.
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    bytes->assign(static_cast<size_t>(EXTENSION_END), 0);
+    size_t got = 0;
+    while (got < bytes->size()) {
+        const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes->resize(got);
     return true;
 }
 
-// One record of the open file, with its precise time.
-void read_open_record(long size, int program, int item, MachineRecord* out)
+// One record with its precise time; missing when the file does not hold
+// it in full (not even the default label belongs to this machine).
+void decode_machine_record(const std::vector<uint8_t>& bytes, bool block, int program, int item, MachineRecord* out)
 {
     *out = MachineRecord{};
-    const long end = (static_cast<long>(program) * RESULT_ITEMS + item + 1) * RESULT_RECORD_SIZE;
-    // A record a short file does not hold is missing: not even the default
-    // label the results module gives it belongs to this machine.
-    if (size < end) return;
-    const ResultRecord* record = read_record(program, item);
-    if (record == nullptr) return;
-    std::memcpy(out->text, record->text, RESULT_TEXT_SIZE);
+    const size_t at = static_cast<size_t>(program * RESULT_ITEMS + item) * RESULT_RECORD_SIZE;
+    if (bytes.size() < at + RESULT_RECORD_SIZE) return;
+    const ResultRecord record = decode_record(&bytes[at]);
+    std::memcpy(out->text, record.text, RESULT_TEXT_SIZE);
     out->text[RESULT_TEXT_SIZE] = '\0';
     // The entry as stored; make_figure takes its time only when it is sound
     // and was written for these very ticks.
     PreciseTime entry;
-    read_precise(program, item, &entry);
-    out->time = make_figure(record->ticks, entry);
+    const auto entry_at = static_cast<size_t>(extension_entry_offset(program, item));
+    if (block && bytes.size() >= entry_at + EXTENSION_ENTRY_SIZE) entry = decode_precise(&bytes[entry_at]);
+    out->time = make_figure(record.ticks, entry);
 }
 
 }  // namespace
 
-void read_machine(const char* machine, MachineRecords* out)
+bool shipped_reference_offered()
 {
-    *out = MachineRecords{};
-    long size = 0;
-    if (!open_machine(machine, &size)) return;
-    for (int program = 0; program < RESULT_PROGRAMS; ++program)
-        for (int item = 0; item < RESULT_ITEMS; ++item) read_open_record(size, program, item, &out->record[program][item]);
-    close_results();
+    return entry_in("", SHIPPED_REFERENCE_LISTED).empty() && plain_file(shipped_path());
 }
 
-void read_machine_program(const char* machine, int program, MachineRecord out[RESULT_ITEMS])
+void read_machine(const Machine* machine, MachineRecords* out)
 {
-    for (int item = 0; item < RESULT_ITEMS; ++item) out[item] = MachineRecord{};
-    long size = 0;
-    if (program < 0 || program >= RESULT_PROGRAMS || !open_machine(machine, &size)) return;
-    for (int item = 0; item < RESULT_ITEMS; ++item) read_open_record(size, program, item, &out[item]);
-    close_results();
+    *out = MachineRecords{};
+    std::vector<uint8_t> bytes;
+    if (machine == nullptr || machine->name.empty() || !read_plain(machine_path(*machine), &bytes)) return;
+    const bool block = bytes.size() >= static_cast<size_t>(EXTENSION_OFFSET + EXTENSION_HEADER_SIZE) &&
+                       extension_header_ok(&bytes[static_cast<size_t>(EXTENSION_OFFSET)]);
+    for (int program = 0; program < RESULT_PROGRAMS; ++program)
+        for (int item = 0; item < RESULT_ITEMS; ++item)
+            decode_machine_record(bytes, block, program, item, &out->record[program][item]);
 }
 
 void ReferenceTimes::add(const MachineRecord& reference, const MachineRecord& compared)

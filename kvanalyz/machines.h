@@ -3,9 +3,11 @@
 // every record is read defensively: its label always terminated within the
 // record, nothing taken from beyond the end of a short file, and a precise
 // time only where the file's extension block holds a sound one that still
-// belongs to the record.
+// belongs to the record. Reading never creates or changes a file: a name
+// that names no results file is a machine without data.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "results/figures.h"
 #include "results/results.h"
@@ -18,26 +20,37 @@ struct MachineRecord {
     char text[RESULT_TEXT_SIZE + 1] = {};
 };
 
-// Base name of the reference file that comes with the suite. When a machine
-// of this name is not in the current folder, the copy beside the programs
-// is put there first, so that a fresh folder still has a reference column.
-inline constexpr const char* SHIPPED_REFERENCE = "IBMAT339";
+// A machine and how its name leads to its file. A typed name (the command
+// line) is a results name as the benchmarks that wrote the file took it:
+// cut at its first '.', with ".tim". A name chosen from the machine list is
+// the very file listed, whatever dots, drive colon or backslash it holds;
+// cut at its first '.' it could mean another file.
+struct Machine {
+    std::string name;     // as typed, or as the list shows it
+    bool listed = false;  // chosen from the machine list
+};
 
-// Every record of a machine, read with its file opened once, so that a
-// view reads each machine once (the results module keeps one file open at
-// a time, and the two machines are read one after the other). These records
-// count as missing data (ticks -1, empty label): all of them without a
-// machine (a null or empty name; nothing is opened then), for a file that
-// can neither be opened nor created and for something other than a plain
-// file; and each record that a short file does not hold in full.
+// Base name of the reference file that comes with the suite. A folder
+// without a file of this name reads the one beside the programs in its
+// place (nothing is copied), and the machine list offers it.
+inline constexpr const char* SHIPPED_REFERENCE = "IBMAT339";
+inline constexpr const char* SHIPPED_REFERENCE_LISTED = "IBMAT339.TIM";
+
+// Whether the list should offer the suite's reference: the folder has none
+// and the one beside the programs is there.
+bool shipped_reference_offered();
+
+// Every record of a machine, read with its file opened once and read
+// only, so that a view reads each machine once. These records count as
+// missing data (ticks -1, empty label): all of them without a machine (a
+// null pointer or an empty name; nothing is opened then), for a name that
+// names no file or a name too long for a results file, and for something
+// other than a plain file (a FIFO or a device would block or never end);
+// and each record that a short file does not hold in full.
 struct MachineRecords {
     MachineRecord record[RESULT_PROGRAMS][RESULT_ITEMS];
 };
-void read_machine(const char* machine, MachineRecords* out);
-
-// The eight records of one program (0 to 7; none otherwise), read in the
-// same way: the description preview redraws on every move through the list.
-void read_machine_program(const char* machine, int program, MachineRecord out[RESULT_ITEMS]);
+void read_machine(const Machine* machine, MachineRecords* out);
 
 // Whether a comparison has no reference times to show: the compared machine
 // has a time on at least one row and the reference on none of those rows,

@@ -36,7 +36,7 @@ std::string format(const char* fmt, ...)
     return out;
 }
 
-const char* shown_name(const char* machine) { return machine != nullptr ? machine : NOT_AVAILABLE; }
+const char* shown_name(const Machine* machine) { return machine != nullptr ? machine->name.c_str() : NOT_AVAILABLE; }
 
 // The label of a row: the first machine's, unless only the second has the
 // measurement.
@@ -54,7 +54,7 @@ bool neither(const MachineRecord& first, const MachineRecord& second)
 
 }  // namespace
 
-int show_results(const char* first, const char* second, int program, int item, const char* footer)
+int show_results(const Machine* first, const Machine* second, int program, int item, const char* footer)
 {
     const bool summary = program < 0;
     const bool times = summary || program != 0;
@@ -62,7 +62,7 @@ int show_results(const char* first, const char* second, int program, int item, c
     std::vector<int> numbers;
     ReferenceTimes reference;
     // A program or item beyond the file's grid has no records: nothing is
-    // read (or created) then.
+    // read then.
     const bool in_grid = summary ? item >= 0 && item < RESULT_ITEMS : program < RESULT_PROGRAMS;
     std::vector<MachineRecords> machines(2);
     if (in_grid) read_machine(first, &machines[0]);
@@ -109,7 +109,7 @@ int show_results(const char* first, const char* second, int program, int item, c
     return chosen >= 0 ? numbers[static_cast<size_t>(chosen)] : chosen;
 }
 
-void browse_results(const char* first, const char* second)
+void browse_results(const Machine* first, const Machine* second)
 {
     for (;;) {
         const int program = show_results(first, second, -1, 0, "Press Enter for detail, ESC to return.");
@@ -138,7 +138,7 @@ void print_description(FILE* out, const MachineRecords& machine)
 
 }  // namespace
 
-void print_comparison(const char* reference, const char* comparison)
+void print_comparison(const Machine* reference, const Machine* comparison)
 {
     const char* env = std::getenv("PRINTER");
     const char* name = env != nullptr ? env : "LPT1";

@@ -5,16 +5,18 @@
 // machine without data.
 #pragma once
 
+struct Machine;
+
 // program -1: the summary of item `item` of programs 1 to 7, with a
 // selection bar; returns the program number of the row chosen with Enter,
 // or -1 (ESC, or nothing to show). program 0 or more: the detail of that
 // program (items 1 to 7, then its total; program 0 as plain description
 // lines) without a bar; the result carries no meaning.
-int show_results(const char* first, const char* second, int program, int item, const char* footer);
+int show_results(const Machine* first, const Machine* second, int program, int item, const char* footer);
 
 // The summary with the detail of a program on Enter, until ESC.
-void browse_results(const char* first, const char* second);
+void browse_results(const Machine* first, const Machine* second);
 
 // Appends the report to the printer named by PRINTER ("LPT1" when unset),
 // or shows that it is not accessible.
-void print_comparison(const char* reference, const char* comparison);
+void print_comparison(const Machine* reference, const Machine* comparison);

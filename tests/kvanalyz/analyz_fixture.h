@@ -116,9 +116,11 @@ struct Run {
     std::string end;                   // the last: the screen as the program left it
 };
 
-// Runs kvanalyz in dir with the keys, taking snapshots.
+// Runs kvanalyz (or the program at the path given) in dir with the keys,
+// taking snapshots.
 inline Run run_analyzer(const kvtest::TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
-                        std::vector<std::pair<std::string, std::string>> env = {})
+                        std::vector<std::pair<std::string, std::string>> env = {},
+                        const std::string& program = "kvanalyz")
 {
     const std::string snap = dir.file("snap");
     std::filesystem::remove_all(snap);
@@ -131,7 +133,7 @@ inline Run run_analyzer(const kvtest::TempDir& dir, const std::vector<std::strin
     if (std::none_of(opt.env.begin(), opt.env.end(), [](auto& e) { return e.first == "PRINTER"; }))
         opt.env.emplace_back("PRINTER", kvtest::UNSET);
     Run run;
-    run.result = kvtest::run_program("kvanalyz", args, opt);
+    run.result = kvtest::run_program(program, args, opt);
     for (const auto& e : std::filesystem::directory_iterator(snap)) run.all.push_back(e.path().string());
     std::sort(run.all.begin(), run.all.end());
     // The screen as the machine ended (the highest number) is set apart

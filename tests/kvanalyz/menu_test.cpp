@@ -2,6 +2,7 @@
 // list with its description preview.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -146,28 +147,41 @@ TEST_F(AnalyzerMenu, LeavingTheListKeepsTheMachine)
 
 TEST_F(AnalyzerMenu, AnEmptyListGivesNoMachine)
 {
-    kvtest::TempDir empty;
-    auto r = anztest::run_analyzer(empty, {"-Sref"}, repeat(UP, 5) + ENTER + ENTER + ESC);
+    // A copy of the program without the suite's reference beside it, which
+    // the list would offer otherwise.
+    kvtest::TempDir empty, bare;
+    std::filesystem::copy_file(kvtest::bin_dir() + "kvanalyz", bare.file("kvanalyz"));
+    std::filesystem::permissions(bare.file("kvanalyz"), std::filesystem::perms::owner_all);
+    auto r = anztest::run_analyzer(empty, {"-Sref"}, repeat(UP, 5) + ENTER + ENTER + ESC, {}, bare.file("kvanalyz"));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
     ASSERT_EQ(r.screens.size(), 8u);
     EXPECT_EQ(title_of(SnapScreen(r.screens[7])), framed(" Display and compare ref and (none) "));
 }
 
-TEST_F(AnalyzerMenu, AtMostTwoHundredFiftySixMachines)
+TEST_F(AnalyzerMenu, AtMostTwoHundredFiftySixMachinesAndTheMessageInABand)
 {
     kvtest::TempDir many;
+    anztest::ResultsFile().save(many.file("IBMAT339.TIM"));
     for (int i = 0; i < 300; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "m%03d.tim", 299 - i);
         kvtest::write_file(many.file(name), {});
     }
-    // End and Enter choose the last name of the list.
-    auto r = anztest::run_analyzer(many, {}, repeat(UP, 5) + ENTER + END + ENTER + ESC);
+    // The message waits for a key; End and Enter choose the last name of
+    // the list.
+    auto r = anztest::run_analyzer(many, {}, repeat(UP, 5) + ENTER + " " + END + ENTER + ESC);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
-    EXPECT_EQ(r.result.out, "Sorry, too many files.\n");
-    EXPECT_EQ(title_of(SnapScreen(r.screens.back())), framed(" Display and compare M255.TIM and (none) "));
-    SnapScreen list(r.screens.at(6));
-    EXPECT_EQ(list.text(5, 3, 8), "M000.TIM");
+    EXPECT_EQ(r.result.out, "") << "nothing on the console, which would scroll the screen";
+    ASSERT_EQ(r.screens.size(), 10u);
+    SnapScreen band(r.screens[6]);
+    EXPECT_EQ(band.text(22, 29, 22), "Sorry, too many files.");
+    EXPECT_EQ(band.text(23, 33, 13), "Press any key");
+    SnapScreen list(r.screens.at(7));
+    EXPECT_EQ(list.text(5, 3, 12), "IBMAT339.TIM");
+    EXPECT_EQ(list.text(6, 3, 12), "M000.TIM    ");
+    EXPECT_EQ(title_of(SnapScreen(r.screens[9])), framed(" Display and compare M254.TIM and (none) "));
+    for (int row : {1, 8, 16, 25})
+        EXPECT_EQ(SnapScreen(r.screens[9]).text(row, 1, 80), SnapScreen(r.screens[0]).text(row, 1, 80)) << row;
 }
 
 TEST_F(AnalyzerMenu, LongNamesAreCutToFitTheTitle)
@@ -266,6 +280,35 @@ TEST_F(Preview, IsSkippedWhileAKeyWaitsAndReadsNothingPastAShortFile)
     for (int i = 1; i < 8; ++i) EXPECT_EQ(row(5 + i, 18, 60), std::string(60, ' ')) << i;
     preview_close();
     EXPECT_EQ(kvtest::read_file(dir.file("SHORT.tim")).size(), 100u) << "the file is only read";
+}
+
+TEST_F(Preview, ShowsTheListedFileItselfAndCreatesNothing)
+{
+    // The list shows M.X.TIM; cut at its first '.' the name would mean M.tim.
+    anztest::ResultsFile dotted, plain;
+    dotted.set(0, 0, TICKS_DESCRIPTION, "     System: dotted");
+    dotted.save(dir.file("m.x.tim"));
+    plain.set(0, 0, TICKS_DESCRIPTION, "     System: plain");
+    std::string expected = "     System: dotted";
+    expected.resize(60, ' ');
+
+    preview_open();
+    preview("M.X.TIM     ");
+    EXPECT_EQ(row(5, 18, 60), expected);
+    EXPECT_FALSE(kvtest::file_exists(dir.file("M.tim")));
+    // A file that has gone since the list was made is no data, not a new file.
+    preview("GONE.TIM    ");
+    EXPECT_EQ(row(5, 18, 60), std::string(60, ' '));
+    EXPECT_FALSE(kvtest::file_exists(dir.file("GONE.tim")));
+
+    plain.save(dir.file("M.TIM"));
+    preview("M.X.TIM     ");
+    EXPECT_EQ(row(5, 18, 60), expected) << "not the file the cut name means";
+    preview_close();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"M.TIM", "m.x.tim"}));
 }
 
 }  // namespace

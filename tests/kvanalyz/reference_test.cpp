@@ -1,6 +1,7 @@
 // The reference results file that comes with the suite.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 namespace {
 
 using anztest::ENTER;
+using anztest::DOWN;
+using anztest::ESC;
+using anztest::UP;
 using kvtest::SnapScreen;
 
 TEST(ShippedReference, HoldsNoTimesAndSaysHowToMakeOne)
@@ -29,15 +33,29 @@ TEST(ShippedReference, HoldsNoTimesAndSaysHowToMakeOne)
     }
 }
 
-TEST(ShippedReference, IsFoundBesideTheProgramsAndPutInTheFolder)
+TEST(ShippedReference, IsReadBesideTheProgramsNeverCopied)
 {
     kvtest::TempDir dir;
     auto r = anztest::run_analyzer(dir, {"-P0", "-FCURRENT", "-SIBMAT339.TIM"}, ENTER);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
-    EXPECT_EQ(kvtest::read_file(dir.file("IBMAT339.tim")), kvtest::read_file(kvtest::bin_dir() + "IBMAT339.TIM"));
     SnapScreen s(r.screens.at(0));
     // Items 1 to 7 and then item 0: its first line comes last.
     EXPECT_EQ(s.text(15, 8, 52), "No times: this reference file holds no measurements.");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename() != "snap") left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "reading creates nothing";
+
+    // The machine list offers it as if it were in the folder; chosen, it is
+    // the reference.
+    anztest::current_machine().save(dir.file("CURRENT.tim"));
+    auto list = anztest::run_analyzer(dir, {}, UP + UP + UP + UP + UP + ENTER + DOWN + ENTER + ESC);
+    ASSERT_EQ(list.result.exit_code, 0) << list.result.err;
+    ASSERT_EQ(list.screens.size(), 9u);
+    EXPECT_EQ(SnapScreen(list.screens[6]).text(6, 3, 12), "IBMAT339.TIM");
+    const std::string title = " Display and compare IBMAT339.TIM and (none) ";
+    EXPECT_EQ(SnapScreen(list.screens[8]).text(7, 12, static_cast<int>(title.size())), title);
+    EXPECT_FALSE(kvtest::file_exists(dir.file("IBMAT339.tim")));
 
     // A reference of the folder's own is used as it is.
     anztest::ResultsFile own;
@@ -48,9 +66,11 @@ TEST(ShippedReference, IsFoundBesideTheProgramsAndPutInTheFolder)
     EXPECT_EQ(kvtest::read_file(dir.file("IBMAT339.tim")), own.bytes());
 
     // Other names are never looked for beside the programs.
-    auto other = anztest::run_analyzer(dir, {"-P0", "-FCURRENT", "-SKVSORT"}, " ");
+    auto other = anztest::run_analyzer(dir, {"-P0", "-FNOTHERE", "-SKVSORT"}, " ");
     EXPECT_EQ(other.result.exit_code, 0);
-    EXPECT_EQ(kvtest::read_file(dir.file("KVSORT.tim")).size(), 4096u) << "a new, empty results file";
+    EXPECT_EQ(SnapScreen(other.screens.at(0)).text(22, 12, 56),
+              "There is no data in the file yet.  Run some tests first.");
+    EXPECT_FALSE(kvtest::file_exists(dir.file("KVSORT.tim")));
 }
 
 }  // namespace
