@@ -28,5 +28,11 @@ int main(int argc, char** argv)
     kv::program_start(argc, argv);
     DescOptions options;
     if (!parse_desc_options(argc, argv, &options)) usage();
+    if (options.detect) {
+        // The description lives in program number 0; any other number
+        // holds times, which a save would mark as descriptions.
+        if (options.program != 0) usage();
+        return detect_description(options.name);
+    }
     return describe_machine(options.name, options.program);
 }

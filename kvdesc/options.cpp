@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <strings.h>
 
 #include "platform/runtime.h"
 
@@ -11,6 +12,10 @@ bool parse_desc_options(int argc, char** argv, DescOptions* options)
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') return false;
+        if (strcasecmp(arg, "--detect") == 0) {
+            o.detect = true;
+            continue;
+        }
         switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
         case 'f': o.name = arg[2] != '\0' ? arg + 2 : nullptr; break;
         case 'p':

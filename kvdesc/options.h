@@ -5,6 +5,7 @@
 struct DescOptions {
     const char* name = nullptr;  // results file; an empty -f counts as none
     int program = 0;
+    bool detect = false;  // --detect: fill the lines from the system and save, without the editor
 };
 
 // Reads the arguments into options. False when the usage text is due
