@@ -261,7 +261,7 @@ std::string frequency(double mhz)
     return text;
 }
 
-// The model as the CPU names itself, less the marks and the words every
+// The model as the CPU names itself (already clean text), less the marks and the words every
 // name has, and less the nominal clock, which the line gives by itself.
 std::string model_name(std::string model, double* nominal_mhz)
 {
@@ -270,7 +270,8 @@ std::string model_name(std::string model, double* nominal_mhz)
         const std::string clock = model.substr(at + 1);
         char* end = nullptr;
         const double value = std::strtod(clock.c_str(), &end);
-        const std::string unit = lower(clean(end == nullptr ? "" : end));
+        std::string unit = lower(end == nullptr ? "" : end);
+        unit.erase(0, unit.find_first_not_of(' '));
         if (value > 0 && starts_with(unit, "ghz")) *nominal_mhz = value * 1000;
         if (value > 0 && starts_with(unit, "mhz")) *nominal_mhz = value;
         model.erase(at);
@@ -278,7 +279,7 @@ std::string model_name(std::string model, double* nominal_mhz)
     for (const char* mark : {"(R)", "(r)", "(TM)", "(tm)"})
         for (size_t at; (at = model.find(mark)) != std::string::npos;) model.erase(at, std::strlen(mark));
     std::string out;
-    for (const std::string& word : split(clean(model)))
+    for (const std::string& word : split(model))
         if (word != "CPU" && word != "Processor") out = join({out, word}, " ");
     return out;
 }
@@ -474,7 +475,7 @@ std::string detect_disk(const Root& root, const std::string& folder)
         type = fs;
     }
     if (!found) return "";
-    const std::string model = starts_with(source, "/dev/") ? clean(device_model(root, source)) : "";
+    const std::string model = starts_with(source, "/dev/") ? device_model(root, source) : "";
     return fit_first(model, clean(type), LINE_WIDTH - std::strlen(LABELS[DISK]) - 1);
 }
 
@@ -582,7 +583,7 @@ std::string display_in_use()
     if (kind == "none") return "headless";
     if (kind == "window") return "window";
     const char* term = std::getenv("TERM");
-    return join({"terminal", clean(term != nullptr ? term : ""), terminal_size()}, " ");
+    return join({"terminal", term != nullptr ? term : "", terminal_size()}, " ");
 }
 
 std::string build_identifier()
@@ -652,7 +653,7 @@ int fill_detected(char* const texts[RESULT_ITEMS], const DetectedValues& values)
         size_t length = strnlen(text, RESULT_TEXT_SIZE);
         while (length > 0 && text[length - 1] == ' ') --length;
         if (value.empty() || std::string(text, length) != LABELS[item]) continue;
-        const std::string line = fit(std::string(LABELS[item]) + " " + value, LINE_WIDTH);
+        const std::string line = std::string(LABELS[item]) + " " + fit(value, LINE_WIDTH - length - 1);
         std::memset(text, 0, RESULT_TEXT_SIZE);
         std::memcpy(text, line.data(), line.size());
         ++filled;
