@@ -56,13 +56,13 @@ TEST_P(WholeSession, FromTheTitleToReturnToDos)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
-    // What the session leaves in the folder: the renamed results, the
-    // reference the analyzer copied, XREF.TXT and the report; no work files
-    // of the disk test and no results under the old name.
+    // What the session leaves in the folder: the renamed results, XREF.TXT
+    // and the report; the reference is read beside the programs, and there
+    // are no work files of the disk test and no results under the old name.
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(work)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"IBMAT339.tim", "MODEL80.tim", "XREF.TXT", "report.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"MODEL80.tim", "XREF.TXT", "report.txt"}));
     EXPECT_EQ(kvtest::read_text(work + "/XREF.TXT"), "IBMAT339.TIM\n");
 
     // The records of all six programs, end records where the list is short,
