@@ -19,8 +19,9 @@ constexpr int BOX_ROW = 8;
 constexpr int BOX_COL = 8;
 constexpr int BOX_WIDTH = 60;
 
-// F2 as read_key gives it (256 + its scan code).
-constexpr int KEY_F2 = 256 + 60;
+// F2, as read_key gives it (256 + its scan code), fills the lines from
+// the system.
+constexpr int DETECT_KEY = 256 + 60;
 
 ResultRecord records[LINES];
 
@@ -89,7 +90,7 @@ int describe_machine(const char* name, int program)
         case KEY_DOWN: current = (current + 1) % LINES; break;
         case KEY_UP:
         case KEY_SHIFT_TAB: current = (current + LINES - 1) % LINES; break;
-        case KEY_F2:
+        case DETECT_KEY:
             // Only lines that hold nothing but their label change; the box
             // shows them at once.
             if (fill_from_system(lines) > 0) draw_items(BOX_ROW, BOX_COL - 1, lines, LINES, BOX_WIDTH);

@@ -31,6 +31,8 @@ const std::string USAGE =
     "   Normally, prog defaults to zero, but specifying it\n"
     "   will allow you to edit other descriptions as well.\n";
 
+constexpr int KEY_F2 = 256 + 60;
+
 const char* const LABELS[8] = {"     System:", "        CPU:", "Coprocessor:", "     Memory:",
                                "      Video:", "       Disk:", "   Software:", "      Other:"};
 
@@ -67,6 +69,7 @@ std::string key(int k)
     case KEY_PGUP: return "\x1b[5~";
     case KEY_PGDN: return "\x1b[6~";
     case KEY_F10: return "\x1b[21~";
+    case KEY_F2: return "\x1bOQ";
     default: ADD_FAILURE() << "no sequence for key " << k; return "";
     }
 }
@@ -383,6 +386,38 @@ TEST_F(Kvdesc, ASaveThatFailsSaysSoAndKeepsEditing)
     EXPECT_EQ(after.text(8, 8, 3), "ab ");
     EXPECT_EQ(after.attr(8, 8), 0x30);
     EXPECT_EQ(after.attr(9, 8), 0x1E);
+}
+
+// Needs edit_line to hand F2 back to the editor, as it does F10; until the
+// line editor does, F2 is one of the keys it passes over.
+TEST_F(Kvdesc, DISABLED_F2FillsTheLinesThatHoldOnlyTheirLabelAndShowsThem)
+{
+    // A root that knows the maker and the memory, and nothing else.
+    TempDir root;
+    std::filesystem::create_directories(root.path() + "/sys/class/dmi/id");
+    std::filesystem::create_directories(root.path() + "/proc");
+    kvtest::write_file(root.file("sys/class/dmi/id/sys_vendor"), {'A', 'c', 'm', 'e', '\n'});
+    const std::string meminfo = "MemTotal: 4194304 kB\n";
+    kvtest::write_file(root.file("proc/meminfo"), std::vector<uint8_t>(meminfo.begin(), meminfo.end()));
+
+    RunResult r = run({"-fmach"}, keys({KEY_DOWN, 'm', 'i', 'n', 'e', KEY_DOWN, KEY_DOWN, KEY_F2, 'X', KEY_F10}),
+                      {{"KVSYSROOT", root.path()}, {"KVADAPTER", "cga"}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    auto bytes = file();
+    EXPECT_EQ(record_at(bytes, 0, 0).text, "     System: Acme");
+    EXPECT_EQ(record_at(bytes, 0, 1).text, "        CPU:mine");  // typed: left alone
+    EXPECT_EQ(record_at(bytes, 0, 2).text, "Coprocessor:");      // nothing found: left empty
+    EXPECT_EQ(record_at(bytes, 0, 3).text, "     Memory: 4.0 GiBX");  // the line being edited goes on
+    EXPECT_EQ(record_at(bytes, 0, 4).text, "      Video: CGA, headless");
+    EXPECT_EQ(record_at(bytes, 0, 7).text.rfind("      Other: Veltrane System Benchmarks 1.00", 0), 0u);
+    // The box shows the filled lines as soon as F2 is read.
+    auto shots = screens();
+    ASSERT_GE(shots.size(), 10u);
+    const SnapScreen& after = shots[8];  // waiting for the X
+    EXPECT_EQ(after.text(8, 8, 20), "     System: Acme   ");
+    EXPECT_EQ(after.text(12, 8, 26), "      Video: CGA, headless");
+    EXPECT_EQ(after.attr(8, 8), 0x1E);
+    EXPECT_EQ(after.attr(11, 8), 0x30);  // Memory, the line being edited
 }
 
 TEST_F(Kvdesc, AForeignFileWithoutTerminatorsIsShownCut)
