@@ -11,12 +11,19 @@ bool parse_graph_options(int argc, char** argv, GraphOptions* options)
         const char* arg = argv[i];
         if (arg[0] != '-') return false;
         switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
-        case 'x': o.xcount = kv::atol(arg + 2); break;
-        case 'y': o.ycount = kv::atol(arg + 2); break;
+        // A number beyond 32 bits would wrap into another, valid-looking one.
+        case 'x':
+            if (!kv::atol_fits(arg + 2, &o.xcount)) return false;
+            break;
+        case 'y':
+            if (!kv::atol_fits(arg + 2, &o.ycount)) return false;
+            break;
         case 'a': o.automatic = true; break;
         case 'b': o.no_table = true; break;
         case 'f': o.file_name = arg + 2; break;
-        case 'p': o.program = kv::atoi(arg + 2); break;
+        case 'p':
+            if (!kv::atol_fits(arg + 2, &o.program)) return false;
+            break;
         default: return false;  // -? and every other letter
         }
     }

@@ -195,6 +195,8 @@ TEST(Kvgraph, OptionErrorsGiveTheUsageBeforeAnyModeChange)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"-?"}, {"-z"}, {"-"}, {"x5"}, {"-x5", "extra"}, {"-x0"}, {"-y0"}, {"-x-1"}, {"-yy"}, {"-x40000"},
+        // Beyond 32 bits: refused, not wrapped into 5, 1 and 3.
+        {"-x4294967301"}, {"-y-4294967295"}, {"-p4294967299"},
     };
     for (const auto& args : cases) {
         kvtest::TempDir snaps;
