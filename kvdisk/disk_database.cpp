@@ -2,10 +2,17 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <string>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "kvdisk/disk_shell_sort.h"
 #include "platform/dosfile.h"
@@ -21,14 +28,44 @@ int path_turn = 0;
 const char* directory = "C:";
 bool keep_files = false;
 
-// A directory that ends in punctuation ("\", ":", "/") already separates
-// itself from the name.
+// The host paths of the five work files, spelt exactly as the program
+// creates them, worked out once per folder: the signal handler removes
+// them without building anything.
+char host_paths[std::size(WORK_FILES)][PATH_MAX];
+std::string host_dir;  // the folder they lie in, as the host names it
+bool host_paths_ready = false;
+
+// KVDISK names a folder: the names go inside it after a separator, unless
+// the value already ends in one or is only a drive ("C:"). Any other
+// punctuation at the end ("sub_", "v1.") is part of the folder's name.
 bool ends_with_separator(const char* dir)
 {
     size_t n = std::strlen(dir);
     if (n == 0) return true;
-    auto last = static_cast<unsigned char>(dir[n - 1]);
-    return last > ' ' && last < 127 && !std::isalnum(last);
+    if (dir[n - 1] == '\\' || dir[n - 1] == '/') return true;
+    return n == 2 && dir[1] == ':' && std::isalpha(static_cast<unsigned char>(dir[0]));
+}
+
+void resolve_host_paths()
+{
+    if (host_paths_ready) return;
+    // Built here rather than with work_path, whose two buffers may hold
+    // paths that the caller still uses.
+    std::string dir = directory;
+    if (!ends_with_separator(directory)) dir += '\\';
+    const std::string prefix = kv::dos_path(dir);
+    host_dir = prefix.empty() ? std::string(".") : prefix;
+    for (size_t i = 0; i < std::size(WORK_FILES); ++i)
+        std::snprintf(host_paths[i], sizeof host_paths[i], "%s%s", prefix.c_str(), WORK_FILES[i]);
+    host_paths_ready = true;
+}
+
+const char* host_path(const char* name)
+{
+    resolve_host_paths();
+    for (size_t i = 0; i < std::size(WORK_FILES); ++i)
+        if (std::strcmp(WORK_FILES[i], name) == 0) return host_paths[i];
+    return nullptr;
 }
 
 // A failed run leaves nothing behind unless the user asked to keep the
@@ -53,12 +90,33 @@ bool ends_with_separator(const char* dir)
 FILE* open_work(const char* name, const char* mode)
 {
     const char* path = work_path(name);
-    FILE* file = kv::dos_fopen(path, mode);
+    const char* host = host_path(name);
+    int flags = O_RDONLY;
+    if (mode[0] == 'w') {
+        // A file written is always a new one: whatever bears the name (an
+        // old copy, a link planted there, another name of someone's file)
+        // is unlinked, never written through; a folder of that name stays
+        // and makes the open fail. Any spelling of the name is the old file.
+        (void)unlink(kv::dos_path(path).c_str());
+        flags = (std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL;
+    }
+    const int fd = open(host, flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    FILE* file = fd >= 0 ? fdopen(fd, mode) : nullptr;
     if (file == nullptr) {
+        if (fd >= 0) close(fd);
         std::printf("Unable to open '%s' for '%s'.\n", path, mode);
         fail();
     }
     return file;
+}
+
+// Ending signals while the work files exist: they go first, then the
+// signal takes its course. Only calls that are safe in a handler.
+void on_ending_signal(int sig)
+{
+    for (const char* path : host_paths) (void)unlink(path);
+    signal(sig, SIG_DFL);
+    raise(sig);
 }
 
 void put16(uint8_t* at, uint16_t v)
@@ -153,7 +211,11 @@ int compare_entries(const void* a, const void* b)
 
 // An empty value counts as unset: a separator added to it would put the
 // work files in the root folder.
-void set_work_dir(const char* dir) { directory = dir != nullptr && dir[0] != '\0' ? dir : "C:"; }
+void set_work_dir(const char* dir)
+{
+    directory = dir != nullptr && dir[0] != '\0' ? dir : "C:";
+    host_paths_ready = false;
+}
 
 const char* work_dir() { return directory; }
 
@@ -175,6 +237,36 @@ const char* work_path(const char* name)
 }
 
 void set_keep_work_files(bool keep) { keep_files = keep; }
+
+bool lock_work_dir()
+{
+    resolve_host_paths();
+    // A folder that cannot be opened is reported by the first phase; a
+    // file system without locks runs without one.
+    const int fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // held until the program ends
+    const bool busy = errno == EWOULDBLOCK;
+    close(fd);
+    return !busy;
+}
+
+void guard_work_files()
+{
+    if (keep_files) return;  // as after a failure, -s keeps what there is
+    resolve_host_paths();
+    // A closed output pipe ends the program at its next line as surely as
+    // the user or a dying controller does.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction old {};
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = on_ending_signal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
 
 void remove_work_files()
 {

@@ -61,14 +61,25 @@ const char* work_dir();
 size_t longest_work_path();
 size_t work_dir_limit();
 
-// The directory, a "\" unless it ends in punctuation, then the name, in
-// one of two buffers used in turn (two paths are valid together).
+// The directory, a "\" unless it ends in "\" or "/" or is only a drive
+// ("C:"), then the name, in one of two buffers used in turn (two paths are
+// valid together).
 const char* work_path(const char* name);
 
 // Whether a failure leaves the work files in place (-s); otherwise they
 // are deleted before the program ends.
 void set_keep_work_files(bool keep);
 void remove_work_files();
+
+// Takes the work folder for this run until the program ends: two runs in
+// one folder would write and delete each other's files. False when another
+// run holds it; true also when the folder cannot be locked at all.
+bool lock_work_dir();
+
+// From here an interrupt, a terminate, a hang-up or a broken output pipe
+// removes the work files before the program ends by it (unless they are
+// kept).
+void guard_work_files();
 
 // Deletes the old data and index files that a run stopped during the
 // reorganisation leaves behind; they would make its renames fail.

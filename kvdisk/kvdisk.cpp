@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     if (!parse_disk_options(argc, argv, &options)) usage();
     const int32_t record_count = options.record_count;
     const char* results_name = options.results_name;
-    const int16_t program_number = options.program_number;
+    const int32_t program_number = options.program_number;
     const bool keep_files = options.keep_files;
     const bool quiet = options.quiet;
     set_work_dir(std::getenv("KVDISK"));
@@ -69,6 +69,11 @@ int main(int argc, char** argv)
         std::printf("KVDISK is too long: '%s' (at most %zu characters).\n", work_dir(), work_dir_limit());
         return 1;
     }
+    if (!lock_work_dir()) {
+        std::printf("Another KVDISK is using the work folder '%s'.\n", work_dir());
+        return 1;
+    }
+    guard_work_files();
 
     std::printf("KVDISK - Disk performance benchmark.\n");
     // Outside the timed work: copies left by a run that was stopped during

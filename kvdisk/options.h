@@ -6,12 +6,14 @@
 struct DiskOptions {
     int32_t record_count = 500;
     const char* results_name = nullptr;
-    int16_t program_number = -1;
+    // Kept whole: a number outside the results file records nothing rather
+    // than wrapping onto another program's records.
+    int32_t program_number = -1;
     bool keep_files = false;
     bool quiet = false;
 };
 
 // Reads the arguments into options. False when the usage text is due; an
-// argument not understood or a count too large has then been named on the
-// console.
+// argument not understood, a number beyond 32 bits or a count too large
+// has then been named on the console.
 bool parse_disk_options(int argc, char** argv, DiskOptions* options);

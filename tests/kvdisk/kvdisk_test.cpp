@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -8,10 +10,13 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "kvdisk/disk_database.h"
+#include "kvdisk/disk_shell_sort.h"
 #include "platform/rng.h"
 #include "platform/ticks.h"
 #include "test_support.h"
@@ -207,6 +212,32 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
+// The report of the third phase, from the sorted index over the data in
+// the order generated, which the program deletes before the second: the
+// phases run here in a folder of their own, as the program runs them.
+std::string first_report_of(int32_t count)
+{
+    kvtest::TempDir dir;
+    set_work_dir(dir.path().c_str());
+    kv::srand(1);
+    disk_shell_sort_reset_counts();
+    std::fflush(stdout);
+    const int console = dup(1);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);  // the sort's counts
+    create_data_file(count);
+    create_index_file(count);
+    write_report();
+    std::fflush(stdout);
+    dup2(console, 1);
+    close(console);
+    close(null_fd);
+    std::string report = kvtest::read_text(dir.file(RPT));
+    remove_work_files();
+    set_work_dir(nullptr);
+    return report;
+}
+
 }  // namespace
 
 TEST(Kvdisk, DefaultRunShowsProgressAndTimesAndCleansUp)
@@ -222,20 +253,7 @@ TEST(Kvdisk, DefaultRunShowsProgressAndTimesAndCleansUp)
 TEST(Kvdisk, FiveHundredRecordsGiveTheKnownFilesAndReports)
 {
     kvtest::TempDir dir;
-    // The first report is caught on its way out: a FIFO stands in for the
-    // report file until the second report deletes and rewrites it.
-    ASSERT_EQ(mkfifo(dir.file(RPT).c_str(), 0600), 0);
-    std::string first_report;
-    std::thread reader([&] {
-        int fd = open(dir.file(RPT).c_str(), O_RDONLY);
-        char buf[4096];
-        for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) first_report.append(buf, static_cast<size_t>(n));
-        if (fd >= 0) close(fd);
-    });
     auto r = run_kvdisk({"-s", "-b"}, dir.path());
-    int unblock = open(dir.file(RPT).c_str(), O_WRONLY | O_NONBLOCK);  // if the program never opened it
-    if (unblock >= 0) close(unblock);
-    reader.join();
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(r.out, progress(8329, 6098));
 
@@ -252,7 +270,7 @@ TEST(Kvdisk, FiveHundredRecordsGiveTheKnownFilesAndReports)
     EXPECT_EQ(lines[2], "01-   MA    444");
     EXPECT_EQ(lines[52], "99-   AK    515");
     EXPECT_EQ(lines[54], "  Total:  25310");
-    EXPECT_EQ(report, first_report);
+    EXPECT_EQ(report, first_report_of(500));
     auto generated = generate(500);
     EXPECT_EQ(report, expected_report(generated));
 
@@ -376,6 +394,10 @@ TEST(Kvdisk, CommandLineErrors)
         {{"-"}, "Invalid argument '-'.\n"},
         {{"-n5", "-Quiet"}, "Invalid argument '-Quiet'.\n"},
         {{"-n12782642"}, "Too many records: 12782642 (at most 12782641).\n"},
+        // Numbers beyond 32 bits would wrap into another, valid-looking one.
+        {{"-n4294967306"}, "Invalid argument '-n4294967306'.\n"},
+        {{"-n-99999999999"}, "Invalid argument '-n-99999999999'.\n"},
+        {{"-FCURRENT", "-p4294967302", "-n3"}, "Invalid argument '-p4294967302'.\n"},
     };
     kvtest::TempDir dir;
     for (const auto& c : cases) {
@@ -424,6 +446,12 @@ TEST(Kvdisk, RecordsTheTimesUnderItsProgramNumber)
     EXPECT_EQ(run_kvdisk({"-fnew", "-n3", "-b"}, other.path()).exit_code, 0);
     EXPECT_EQ(run_kvdisk({"-p6", "-n3", "-b"}, other.path()).exit_code, 0);
     EXPECT_TRUE(files_in(other.path()).empty());
+
+    // A program number is not cut to 16 bits: 65542 is not 6.
+    EXPECT_EQ(run_kvdisk({"-Fwide", "-p65542", "-n3", "-b"}, other.path()).exit_code, 0);
+    const Bytes wide = kvtest::read_file(other.file("wide.tim"));
+    ASSERT_GE(wide.size(), 4096u);
+    EXPECT_EQ(slice(wide, 6 * 512u, 512), slice(wide, 5 * 512u, 512));  // as new, like program 5's
 }
 
 TEST(Kvdisk, RepeatedRunsStartAfreshAndKeepTheLastFiles)
@@ -471,26 +499,36 @@ TEST(Kvdisk, WorkDirectoryFromKvdisk)
         {"trailing slash", nullptr, work},
         {"trailing backslash", nullptr, work},
         {"other case", nullptr, work},
+        // The value names a folder: other punctuation at its end is part of
+        // the name, and only a drive goes without a separator.
+        {"ends in an underscore", "sub_", dir.file("sub_")},
+        {"ends in a dot", "v1.", dir.file("v1.")},
+        {"the current folder as a dot", ".", dir.path()},
+        {"a colon that is no drive", "ab:", dir.file("ab:")},
     };
     const std::string with_slash = work + "/", with_backslash = work + "\\", upper = dir.path() + "/WORK";
     cases[4].value = with_slash.c_str();
     cases[5].value = with_backslash.c_str();
     cases[6].value = upper.c_str();
+    const std::vector<std::string> folders = {"ab:", "sub_", "v1.", "work"};
+    for (const std::string& sub : folders) fs::create_directories(dir.file(sub));
     for (const auto& c : cases) {
         auto r = run_kvdisk({"-n3", "-s", "-b"}, dir.path(), {{"KVDISK", c.value}});
         EXPECT_EQ(r.exit_code, 0) << c.what << r.out;
-        EXPECT_TRUE(kvtest::file_exists(c.lands_in + "/" + DAT)) << c.what;
-        EXPECT_TRUE(kvtest::file_exists(c.lands_in + "/" + RPT)) << c.what;
         for (const std::string& name : {DAT, NDX, RPT}) {
-            fs::remove(dir.file(name));
-            fs::remove(work + "/" + name);
+            EXPECT_TRUE(kvtest::file_exists(c.lands_in + "/" + name)) << c.what << " " << name;
+            fs::remove(c.lands_in + "/" + name);
         }
+        // Nothing beside the folder or in the others.
+        EXPECT_EQ(files_in(dir.path()), folders) << c.what;
+        for (const std::string& sub : folders) EXPECT_TRUE(files_in(dir.file(sub)).empty()) << c.what << " " << sub;
     }
 
     // A folder that does not exist: the path shows the separator rule.
     struct Missing { std::string value, path; } missing[] = {
         {dir.file("missing"), dir.file("missing") + "\\" + DAT},
         {dir.file("missing") + "/", dir.file("missing") + "/" + DAT},
+        {dir.file("missing_"), dir.file("missing_") + "\\" + DAT},
     };
     for (const auto& m : missing) {
         auto r = run_kvdisk({"-n3"}, dir.path(), {{"KVDISK", m.value}});
@@ -587,27 +625,6 @@ TEST(Kvdisk, DataFileThatCannotBeWritten)
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{DAT});
 }
 
-TEST(Kvdisk, IndexAndReportThatCannotBeWritten)
-{
-    // A work file that is a link to /dev/full: every write to it fails with
-    // "No space left on device", whether at a record, a flush or the close.
-    struct Case { std::string file, records, out, err; } cases[] = {
-        {NDX, "-n500", "Generate data...Build index...", "Failed to write to index file: No space left on device\n"},
-        {NDX, "-n10", "Generate data...Build index...", "Failed to write to index file: No space left on device\n"},
-        {RPT, "-n10", "Generate data...Build index...Shellsort: 41 reads, 29 writes.\n1st report...",
-         "Failed to write to report file: No space left on device\n"},
-    };
-    for (const auto& c : cases) {
-        kvtest::TempDir dir;
-        ASSERT_EQ(symlink("/dev/full", dir.file(c.file).c_str()), 0);
-        auto r = run_kvdisk({c.records}, dir.path());
-        EXPECT_EQ(r.exit_code, 1) << c.file << c.records;
-        EXPECT_EQ(r.out, BANNER + c.out) << c.file << c.records;
-        EXPECT_EQ(r.err, c.err) << c.file << c.records;
-        EXPECT_TRUE(files_in(dir.path()).empty()) << c.file << c.records;
-    }
-}
-
 TEST(Kvdisk, FullDiskInEveryPhase)
 {
     // A small tmpfs of its own, mounted in a private mount namespace.
@@ -615,28 +632,171 @@ TEST(Kvdisk, FullDiskInEveryPhase)
     kvtest::TempDir dir;
     fs::create_directory(dir.file("disk"));
     const std::string phase3 = "Generate data...Build index...Shellsort: 8329 reads, 6098 writes.\n1st report...";
-    struct Case { const char* size; std::string out, err; } cases[] = {
-        {"40k", "Generate data...", "Failure writing data file: No space left on device\n"},
-        {"92k", "Generate data...Build index...", "Failed to write to index file: No space left on device\n"},
-        {"96k", phase3, "Failed to write to report file: No space left on device\n"},
-        {"188k", phase3 + "Reorganize database...", "Failure writing data file: No space left on device\n"},
-        {"192k", phase3 + "Reorganize database...", "Failed to write to index file: No space left on device\n"},
+    struct Case { const char* size; const char* records; std::string out, err; } cases[] = {
+        {"40k", "-n500", "Generate data...", "Failure writing data file: No space left on device\n"},
+        {"92k", "-n500", "Generate data...Build index...", "Failed to write to index file: No space left on device\n"},
+        // Every entry still buffered: the flush before the sort fails.
+        {"4k", "-n10", "Generate data...Build index...", "Failed to write to index file: No space left on device\n"},
+        {"96k", "-n500", phase3, "Failed to write to report file: No space left on device\n"},
+        {"188k", "-n500", phase3 + "Reorganize database...", "Failure writing data file: No space left on device\n"},
+        {"192k", "-n500", phase3 + "Reorganize database...", "Failed to write to index file: No space left on device\n"},
     };
     const std::string script =
         "mount -t tmpfs -o size=$1 tmpfs \"$2\" || exit 99\n"
-        "KVDISK=\"$2\" \"$3\" -b; echo \"exit $?\"; ls -A \"$2\"; umount \"$2\"\n";
+        "KVDISK=\"$2\" \"$3\" -b $4; echo \"exit $?\"; ls -A \"$2\"; umount \"$2\"\n";
     for (const auto& c : cases) {
         kvtest::RunOptions opt;
         opt.cwd = dir.path();
         opt.env = {{"KVDISK", kvtest::UNSET}};
         auto r = run_program("/usr/bin/unshare", {"-r", "-m", "/bin/sh", "-c", script, "sh", c.size, dir.file("disk"),
-                                                  kvtest::bin_dir() + "kvdisk"},
+                                                  kvtest::bin_dir() + "kvdisk", c.records},
                              opt);
         if (r.exit_code != 0) GTEST_SKIP() << "cannot mount a tmpfs here: " << r.err;
         // The program's exit code 1, and nothing left in the full folder.
         EXPECT_EQ(r.out, BANNER + c.out + "exit 1\n") << c.size;
         EXPECT_EQ(r.err, c.err) << c.size;
     }
+}
+
+// ---- Other programs and other runs ------------------------------------------
+
+namespace {
+
+// Starts kvdisk in the folder cwd without waiting for it, as run_kvdisk
+// would start it, with its output in the file out. The ending signals take
+// their normal course in it whatever this process does with them.
+pid_t start_kvdisk(const std::vector<std::string>& args, const std::string& cwd, const std::string& out)
+{
+    const std::string path = kvtest::bin_dir() + "kvdisk";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+        for (const char* name : {"KVMACHINE", "KVSNAP", "KVCLOCK", "KVADAPTER", "KVGRAPH", "KVDISK", "KVREPEAT"})
+            unsetenv(name);
+        setenv("KVDISPLAY", "none", 1);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+bool wait_for_file(const std::string& path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!kvtest::file_exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+int wait_status(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+}  // namespace
+
+TEST(Kvdisk, LinksUnderTheWorkFileNamesAreRemovedNotWrittenThrough)
+{
+    // Someone else's file behind a symbolic or a hard link under a work
+    // file's name; a link to /dev/full, whose writes would all fail.
+    kvtest::TempDir other;
+    const Bytes precious = {'k', 'e', 'e', 'p', '\n'};
+    const std::string victim = other.file("victim");
+    for (const std::string& name : {DAT, NDX, RPT, std::string("$DSKDAT$.DAS"), std::string("$DSKDAT$.NDS")})
+        for (const char* how : {"symbolic", "hard", "/dev/full"})
+            for (bool keep : {false, true}) {
+                const std::string what = name + " " + how + (keep ? " -s" : "");
+                kvtest::TempDir dir;
+                kvtest::write_file(victim, precious);
+                const std::string link = dir.file(name);
+                if (std::strcmp(how, "hard") == 0) {
+                    ASSERT_EQ(::link(victim.c_str(), link.c_str()), 0);
+                } else {
+                    ASSERT_EQ(symlink(std::strcmp(how, "symbolic") == 0 ? victim.c_str() : how, link.c_str()), 0);
+                }
+                auto r = run_kvdisk(keep ? std::vector<std::string>{"-n10", "-b", "-s"} : std::vector<std::string>{"-n10", "-b"},
+                                    dir.path());
+                EXPECT_EQ(r.exit_code, 0) << what << r.err;
+                EXPECT_EQ(r.out, progress(41, 29)) << what;
+                EXPECT_EQ(kvtest::read_file(victim), precious) << what;
+                EXPECT_EQ(files_in(dir.path()), keep ? (std::vector<std::string>{DAT, NDX, RPT}) : std::vector<std::string>{})
+                    << what;
+                if (keep) {
+                    struct stat st {};
+                    ASSERT_EQ(lstat(dir.file(DAT).c_str(), &st), 0);
+                    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << what;
+                    EXPECT_EQ(kvtest::read_text(dir.file(RPT)), expected_report(generate(10))) << what;
+                }
+                fs::remove(victim);
+            }
+}
+
+TEST(Kvdisk, SecondRunInTheSameFolderIsRefused)
+{
+    kvtest::TempDir dir, logs, apart;
+    // What the first run prints when it has the folder to itself.
+    auto alone = run_kvdisk({"-n20000", "-b"}, apart.path());
+    ASSERT_EQ(alone.exit_code, 0) << alone.err;
+
+    const pid_t first = start_kvdisk({"-n20000", "-b"}, dir.path(), logs.file("first"));
+    ASSERT_TRUE(wait_for_file(dir.file(DAT)));
+    // Held still while the others try, so that it is surely running.
+    kill(first, SIGSTOP);
+    auto second = run_kvdisk({"-n10"}, dir.path());
+    // The same folder under another name is the same folder.
+    auto third = run_kvdisk({"-n10"}, apart.path(), {{"KVDISK", dir.path() + "/."}});
+    // Another folder is free.
+    auto elsewhere = run_kvdisk({"-n10", "-b"}, apart.path());
+    kill(first, SIGCONT);
+    const int status = wait_status(first);
+
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_EQ(second.out, "Another KVDISK is using the work folder 'C:'.\n");
+    EXPECT_EQ(third.exit_code, 1);
+    EXPECT_EQ(third.out, "Another KVDISK is using the work folder '" + dir.path() + "/.'.\n");
+    EXPECT_EQ(elsewhere.out, progress(41, 29));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(kvtest::read_text(logs.file("first")), alone.out);
+    EXPECT_TRUE(files_in(dir.path()).empty());
+    // Once it has ended the folder is free again.
+    EXPECT_EQ(run_kvdisk({"-n10", "-b"}, dir.path()).out, progress(41, 29));
+}
+
+TEST(Kvdisk, EndedBySignalRemovesItsWorkFiles)
+{
+    // By hand (Ctrl-C, kill), by a controller that dies (a hang-up), or by
+    // a reader of its output that has gone: no work file is left, and the
+    // program still ends by the signal.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        kvtest::TempDir dir, logs;
+        const pid_t pid = start_kvdisk({"-n100000"}, dir.path(), logs.file("out"));
+        ASSERT_TRUE(wait_for_file(dir.file(DAT))) << sig;
+        kill(pid, sig);
+        const int status = wait_status(pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " " << status;
+        EXPECT_TRUE(files_in(dir.path()).empty()) << sig;
+    }
+    // With -s they stay, as after a failure.
+    kvtest::TempDir dir, logs;
+    const pid_t pid = start_kvdisk({"-n100000", "-s"}, dir.path(), logs.file("out"));
+    ASSERT_TRUE(wait_for_file(dir.file(DAT)));
+    kill(pid, SIGTERM);
+    const int status = wait_status(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_FALSE(files_in(dir.path()).empty());
 }
 
 TEST(Kvdisk, PlainConsoleOutputInATerminal)
