@@ -567,9 +567,19 @@ std::string terminal_size()
     return out;
 }
 
-// The display in use: the back end this process runs, or the one the
-// suite's programs choose as display.cpp does (KVDISPLAY, else a terminal
-// when standard output is one).
+bool has_terminal()
+{
+    if (isatty(1)) return true;
+    const int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (tty >= 0) close(tty);
+    return tty >= 0;
+}
+
+// The display in use: the back end this process runs, else the one
+// KVDISPLAY names, else the terminal the suite would show itself in. That
+// is also the terminal of a script whose output goes to a file (the suite
+// itself would then run headless): the line describes where the user runs
+// the benchmarks, not where this one run writes.
 std::string display_in_use()
 {
     std::string kind = kv::display_backend();
@@ -578,7 +588,7 @@ std::string display_in_use()
         if (name != nullptr && (std::strcmp(name, "terminal") == 0 || std::strcmp(name, "window") == 0 ||
                                 std::strcmp(name, "none") == 0))
             kind = name;
-        else kind = isatty(1) ? "terminal" : "none";
+        else kind = has_terminal() ? "terminal" : "none";
     }
     if (kind == "none") return "headless";
     if (kind == "window") return "window";

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gnu/libc-version.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "kvdesc/detect.h"
@@ -343,6 +344,24 @@ TEST_F(DetectProgram, OnThisSystemTheLinesAreFilledAndFit)
             EXPECT_GT(rec.text.size(), std::strlen(LABELS[i]) + 1) << rec.text;
         }
     }
+}
+
+TEST(DetectTerminal, TheVideoLineNamesTheTerminalAndItsSize)
+{
+    if (!kvtest::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    kvtest::Tmux tmux("kvdetect");
+    const std::string shell = "cd '" + dir.path() + "' && env -u KVDISPLAY KVADAPTER=ega '" + kvtest::bin_dir() +
+                              "kvdesc' -fmach --detect > out; echo $? > done; printenv TERM > term; sleep 60";
+    ASSERT_TRUE(tmux.start(shell, 100, 30));
+    for (int i = 0; i < 100 && !kvtest::file_exists(dir.file("term")); ++i) usleep(100 * 1000);
+    usleep(100 * 1000);
+    ASSERT_EQ(kvtest::read_text(dir.file("done")), "0\n");
+    std::string term = kvtest::read_text(dir.file("term"));
+    term.erase(term.find_last_not_of('\n') + 1);
+    // Its output went to a file, so the terminal is found through /dev/tty.
+    const std::vector<uint8_t> file = kvtest::read_file(dir.file("mach.tim"));
+    EXPECT_EQ(record_at(file, 0, 4).text, "      Video: EGA, terminal " + term + " 100x30");
 }
 
 }  // namespace
