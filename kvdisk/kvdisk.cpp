@@ -124,11 +124,7 @@ int main(int argc, char** argv)
 
     TimeFigure figures[std::size(results)];
     PreciseTime precise[std::size(results)];
-    for (int i = 0; i < TIMED_ITEMS; ++i) {
-        figures[i] = reps.fastest(i);
-        results[i].ticks = figures[i].ticks;
-        precise[i] = reps.entry(i);
-    }
+    reps.settle(TIMED_ITEMS, results, precise, figures);
 
     bool recorded = results_name == nullptr || program_number == -1 ||
                     record_results(results_name, program_number, results, std::size(results), precise);
