@@ -5,6 +5,7 @@
 // the eight records of the chosen program number.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -21,7 +22,7 @@ using Bytes = std::vector<uint8_t>;
 
 // The extended keys the editor and its box know, and a few it does not.
 const int EXTENDED[] = {KEY_SHIFT_TAB, KEY_F10, KEY_HOME, KEY_UP, KEY_PGUP, KEY_LEFT, KEY_RIGHT, KEY_END,
-                        KEY_DOWN, KEY_PGDN, KEY_INS, KEY_DEL, 256 + 0x3B, 256 + 0x03, 256 + 0x84, 256 + 0xFF};
+                        KEY_DOWN, KEY_PGDN, KEY_INS, KEY_DEL, KEY_F2, 256 + 0x03, 256 + 0x84, 256 + 0xFF};
 
 // True when every byte outside the program's eight records is as before
 // (a file that grew has zeros where it had nothing).
@@ -42,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     kv::MachineState& m = kvfuzz::machine();
     kvfuzz::Input in(data, size);
+    // F2 reads the system's description from under KVSYSROOT: an empty
+    // folder keeps every input cheap and its outcome the same.
+    static const bool rooted = [] { return setenv("KVSYSROOT", kvfuzz::scratch().c_str(), 1) == 0; }();
+    (void)rooted;
 
     // Mode 7 is refused on this adapter and leaves the mode as it is; a
     // mode is set only when it changes (setting one is slow under coverage).

@@ -322,7 +322,9 @@ void save_data_file()
     const std::string current = tim_file(results_name);
 
     for (;;) {
-        if (edit_line(field, NAME_FIELD_WIDTH, 12, 46) == ESC) break;
+        const int key = edit_line(field, NAME_FIELD_WIDTH, 12, 46);
+        if (key == ESC) break;
+        if (key == KEY_F2) continue;  // means nothing here, and is no Enter
         const std::string wanted = tim_file(field);
         if (!usable_name(wanted)) {
             show_message("Can't use that name.  Try another one.");

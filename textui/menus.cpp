@@ -358,6 +358,7 @@ int edit_line(char* buf, int width, int row, int col)
         case KEY_SHIFT_TAB:
         case KEY_UP:
         case KEY_DOWN:
+        case KEY_F2:  // the description editor's "fill in from the system"
         case KEY_F10:
             saved.restore();
             draw_at(row, col, buf);

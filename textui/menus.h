@@ -15,6 +15,7 @@ enum KeyCode : int {
     KEY_SPACE = 32,
     KEY_CTRL_BACKSPACE = 127,
     KEY_SHIFT_TAB = 271,
+    KEY_F2 = 316,
     KEY_F10 = 324,
     KEY_HOME = 327,
     KEY_UP = 328,

@@ -16,7 +16,7 @@ mkdir "$scratch/work"
 cd "$scratch/work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for program in kvbench kvstart kvdesc kvtext kvwindow kvgraph kvsort kvfloat kvdisk kvanalyz; do
+for program in kvbench kvstart kvdesc kvtext kvwindow kvgraph kvsort kvfloat kvdisk kvanalyz kvresults; do
     if [ -e "$build_dir/bin/$program" ]; then
         [ -L "$prefix/bin/$program" ] || fail "$program is not linked into bin"
         [ -x "$prefix/bin/$program" ] || fail "$program is not runnable from bin"
@@ -28,7 +28,9 @@ printf 'x' | "$prefix/bin/kvstart" || fail "kvstart did not show its picture (ex
 
 # A benchmark records into the working folder.
 "$prefix/bin/kvsort" -n100 -Fhere -P4 -B >/dev/null || fail "kvsort failed"
-[ "$(stat -c %s here.tim)" = 4096 ] || fail "kvsort wrote no results file here"
+# 4,096 bytes of records and the block of precise times after them.
+[ "$(stat -c %s here.tim)" = 6160 ] || fail "kvsort wrote no results file here"
+"$prefix/bin/kvresults" here.tim | grep -q "Total: CPU/Sort" || fail "kvresults did not read the results"
 
 # The description editor opens a new file in the working folder; Esc leaves it.
 printf '\033' | "$prefix/bin/kvdesc" -fdesc >/dev/null || fail "kvdesc failed"

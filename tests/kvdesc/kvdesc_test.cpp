@@ -390,7 +390,7 @@ TEST_F(Kvdesc, ASaveThatFailsSaysSoAndKeepsEditing)
 
 // Needs edit_line to hand F2 back to the editor, as it does F10; until the
 // line editor does, F2 is one of the keys it passes over.
-TEST_F(Kvdesc, DISABLED_F2FillsTheLinesThatHoldOnlyTheirLabelAndShowsThem)
+TEST_F(Kvdesc, F2FillsTheLinesThatHoldOnlyTheirLabelAndShowsThem)
 {
     // A root that knows the maker and the memory, and nothing else.
     TempDir root;

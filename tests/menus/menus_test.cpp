@@ -492,9 +492,9 @@ TEST_F(Menus, EditLineKeySequences)
     }
 }
 
-TEST_F(Menus, EditLineEndsOnItsSevenKeys)
+TEST_F(Menus, EditLineEndsOnItsKeys)
 {
-    for (int key : {KEY_ENTER, KEY_ESC, KEY_TAB, KEY_SHIFT_TAB, KEY_UP, KEY_DOWN, KEY_F10}) {
+    for (int key : {KEY_ENTER, KEY_ESC, KEY_TAB, KEY_SHIFT_TAB, KEY_UP, KEY_DOWN, KEY_F2, KEY_F10}) {
         char buf[13] = "name";
         put_keys({key});
         EXPECT_EQ(edit_line(buf, 12, 12, 46), key);
