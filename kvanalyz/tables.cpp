@@ -10,6 +10,7 @@
 
 #include "kvanalyz/machines.h"
 #include "kvanalyz/printer.h"
+#include "results/compare.h"
 #include "results/figures.h"
 #include "textui/menus.h"
 
@@ -52,6 +53,18 @@ bool neither(const MachineRecord& first, const MachineRecord& second)
     return first.time.ticks == TICKS_NONE && second.time.ticks == TICKS_NONE;
 }
 
+// The overall index of the second machine against the first, over their
+// programs' totals.
+std::string index_line(const std::vector<MachineRecords>& machines)
+{
+    TimeFigure reference[RESULT_PROGRAMS], compared[RESULT_PROGRAMS];
+    for (int p = 0; p < RESULT_PROGRAMS; ++p) {
+        reference[p] = machines[0].record[p][0].time;
+        compared[p] = machines[1].record[p][0].time;
+    }
+    return format_index(overall_index(reference, compared));
+}
+
 }  // namespace
 
 int show_results(const Machine* first, const Machine* second, int program, int item, const char* footer)
@@ -90,6 +103,12 @@ int show_results(const Machine* first, const Machine* second, int program, int i
         message_box(NO_DATA);
         return -1;
     }
+    // The comparison of the totals ends with the overall index, on a row of
+    // its own below the programs.
+    if (summary && item == 0 && second != nullptr) {
+        rows.push_back(format("%63.63s", index_line(machines).c_str()));
+        numbers.push_back(INDEX_ROW);
+    }
 
     // A first name longer than 8 characters makes the program-0 heading
     // wider than its rows; the box then shows as much of it as fits.
@@ -113,6 +132,7 @@ void browse_results(const Machine* first, const Machine* second)
 {
     for (;;) {
         const int program = show_results(first, second, -1, 0, "Press Enter for detail, ESC to return.");
+        if (program == INDEX_ROW) continue;  // the index has no detail
         if (program < 0) return;
         show_results(first, second, program, -1, "Press ESC to exit");
     }
@@ -180,6 +200,7 @@ void print_comparison(const Machine* reference, const Machine* comparison)
             times.add(a, b);
         }
     }
+    std::fprintf(out, "%s\n", index_line(machines).c_str());
     if (times.missing()) std::fprintf(out, "%s\n", NO_REFERENCE_TIMES_HINT);
     std::fprintf(out, "\f");
     if (close_printer(printer) != 0) message_box(not_accessible(name).c_str());

@@ -7,9 +7,14 @@
 
 struct Machine;
 
+// The row below a comparison of totals that gives the overall index; Enter
+// on it returns this, since it has no detail.
+inline constexpr int INDEX_ROW = -2;
+
 // program -1: the summary of item `item` of programs 1 to 7, with a
 // selection bar; returns the program number of the row chosen with Enter,
-// or -1 (ESC, or nothing to show). program 0 or more: the detail of that
+// or -1 (ESC, or nothing to show). With two machines the totals end with
+// a row for their overall index (INDEX_ROW). program 0 or more: the detail of that
 // program (items 1 to 7, then its total; program 0 as plain description
 // lines) without a bar; the result carries no meaning.
 int show_results(const Machine* first, const Machine* second, int program, int item, const char* footer);

@@ -83,7 +83,8 @@ TEST_F(Precise, SummaryDetailAndReportShowThePreciseFigures)
     for (const char* line : {"                   Total: Text Scrolling     20.00      9.99      199%\n\n",
                              "                         Data Generation      0.54    1.23ms    44489%\n",
                              "                         Total: CPU/Sort      2.74    5.23ms    52464%\n\n",
-                             "                 Total: Disk Performance     20.00     10.00      200%\n\n\f"})
+                             "                 Total: Disk Performance     20.00     10.00      200%\n\nOverall index: ",
+                             " (6 programs)\n\f"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << printed;
     EXPECT_EQ(printed.find("No reference times"), std::string::npos) << "the reference has times";
 }
@@ -190,11 +191,14 @@ TEST(NoReferenceTimes, SaidInTheFooterTheReportAndNotWhereThereAreTimes)
     auto menu = anztest::run_analyzer(dir, {"-FCURRENT", "-SIBMAT339.TIM"}, UP + ENTER + ESC + DOWN + DOWN + ENTER + ESC,
                                       {{"PRINTER", "report.prn"}});
     ASSERT_EQ(menu.result.exit_code, 0) << menu.result.err;
-    EXPECT_EQ(SnapScreen(menu.screens.at(2)).text(15, 7, 61),
+    EXPECT_EQ(SnapScreen(menu.screens.at(2)).text(15, 8, 63),
+              std::string(20, ' ') + "Overall index: none (no programs in common)");
+    EXPECT_EQ(SnapScreen(menu.screens.at(2)).text(16, 7, 61),
               SnapScreen::glyph(0xC0) + "Press Enter for detail, ESC to return.  No reference times." +
                   SnapScreen::glyph(0xC4));
     const std::string report = kvtest::read_text(dir.file("report.prn"));
     const std::string tail = "                 Total: Disk Performance     N/A       10.00     N/A  \n\n"
+                             "Overall index: none (no programs in common)\n"
                              "No reference times: select a reference machine with times.\n\f";
     EXPECT_TRUE(report.ends_with(tail)) << report;
 

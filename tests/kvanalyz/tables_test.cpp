@@ -166,7 +166,9 @@ TEST_F(Analyzer, SummaryOfSixProgramsWithDetailOnEnter)
     EXPECT_EQ(summary.text(9, 8, 63), "           Total: Text Scrolling:     20.00     10.00      200%");
     EXPECT_EQ(summary.text(14, 8, 63), "         Total: Disk Performance:     20.00     10.00      200%");
     EXPECT_EQ(summary.attr(9, 8), 0x30) << "the bar on the first row";
-    EXPECT_EQ(summary.text(15, 7, 39), SnapScreen::glyph(0xC0) + "Press Enter for detail, ESC to return.");
+    // The totals end with the overall index; Enter there shows no detail.
+    EXPECT_EQ(summary.text(15, 8, 63), std::string(32, ' ') + "Overall index: 200 (6 programs)");
+    EXPECT_EQ(summary.text(16, 7, 39), SnapScreen::glyph(0xC0) + "Press Enter for detail, ESC to return.");
 
     // Down three times and Enter: the detail of program 4.
     SnapScreen detail(r.screens[6]);
@@ -213,6 +215,8 @@ std::string expected_report()
          "                     Index File Creation     N/A        1.09     N/A  \n"
          "                       Report Generation     N/A       N/A       N/A  \n"
          "                 Total: Disk Performance     20.00     10.00      200%\n\n"
+         // After the report's own lines: every total at half the time.
+         "Overall index: 200 (6 programs)\n"
          "\f";
     return r;
 }
