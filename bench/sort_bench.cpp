@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/rng.h"
+#include "platform/machine/rng.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kvanalyz/analyzer_menu.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "support.h"
 #include "textui/menus.h"
 #include "textui/textwin.h"

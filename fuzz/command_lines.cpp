@@ -28,8 +28,8 @@
 #include "kvstart/title.h"
 #include "kvtext/options.h"
 #include "kvwindow/options.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/runtime.h"
 #include "support.h"
 
 namespace {

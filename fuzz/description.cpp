@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kvdesc/describe.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "results/results.h"
 #include "support.h"
 #include "textui/menus.h"

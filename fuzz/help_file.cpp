@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kvbench/inputs.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "support.h"
 #include "textui/menus.h"
 #include "textui/textwin.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/keydecode.h"
+#include "platform/display/keydecode.h"
 #include "support.h"
 
 namespace {

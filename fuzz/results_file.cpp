@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ticks.h"
+#include "platform/machine/ticks.h"
 #include "results/extension.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"

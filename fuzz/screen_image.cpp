@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "support.h"
 #include "textui/textwin.h"
 

@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "platform/keyboard.h"
-#include "platform/keydecode.h"
-#include "platform/ticks.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/ticks.h"
 #include "results/extension.h"
 
 namespace kvfuzz {

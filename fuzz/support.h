@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 // For a target's own model of the right answer: not instrumented for
 // coverage, which it would only slow down (the code under test is).

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kvstart/title.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "support.h"
 
 namespace {

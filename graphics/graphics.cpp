@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/graph.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/runtime.h"
+#include "platform/machine/video.h"
 
 const int16_t colour_map_16[16] = {0, 1, 2, 4, 5, 3, 6, 7, 8, 9, 10, 12, 13, 11, 14, 15};
 const int16_t colour_map_4[16] = {0, 1, 2, 3, 1, 2, 3, 3, 0, 1, 2, 3, 1, 2, 3, 3};

@@ -8,9 +8,9 @@
 #include "kvanalyz/chart.h"
 #include "kvanalyz/machines.h"
 #include "kvanalyz/tables.h"
-#include "platform/dosfile.h"
-#include "platform/graph.h"
-#include "platform/keyboard.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/dosfile.h"
+#include "platform/machine/keyboard.h"
 #include "textui/menus.h"
 #include "textui/textwin.h"
 

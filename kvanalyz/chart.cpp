@@ -9,7 +9,7 @@
 
 #include "graphics/graphics.h"
 #include "kvanalyz/machines.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "textui/menus.h"
 #include "textui/textwin.h"
 

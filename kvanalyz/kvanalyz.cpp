@@ -8,7 +8,8 @@
 #include "kvanalyz/analyzer_menu.h"
 #include "kvanalyz/options.h"
 #include "kvanalyz/tables.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/machine/runtime.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ namespace {
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
     AnalyzOptions options;
     if (!parse_analyz_options(argc, argv, &options)) usage();

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/dosfile.h"
-#include "platform/runtime.h"
+#include "platform/machine/dosfile.h"
+#include "platform/machine/runtime.h"
 #include "results/extension.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/dosfile.h"
+#include "platform/machine/dosfile.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/dosfile.h"
+#include "platform/machine/dosfile.h"
 #include "results/results.h"
 
 namespace {

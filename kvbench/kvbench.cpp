@@ -19,12 +19,13 @@
 
 #include "kvbench/inputs.h"
 #include "kvbench/repetitions.h"
-#include "platform/child.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/display/display.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/child.h"
+#include "platform/machine/console.h"
+#include "platform/machine/dosfile.h"
+#include "platform/machine/runtime.h"
+#include "platform/machine/video.h"
 #include "results/results.h"
 #include "textui/menus.h"
 #include "textui/textwin.h"
@@ -367,6 +368,7 @@ void save_data_file()
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
 
     std::vector<std::string> names;

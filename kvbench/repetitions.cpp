@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "results/repeat.h"
 #include "textui/textwin.h"
 

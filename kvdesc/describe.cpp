@@ -5,8 +5,8 @@
 #include <string>
 
 #include "kvdesc/detect.h"
-#include "platform/cp437.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/cp437.h"
 #include "results/results.h"
 #include "textui/menus.h"
 #include "textui/textwin.h"

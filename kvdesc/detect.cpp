@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/display.h"
-#include "platform/dosfile.h"
-#include "platform/machine.h"
+#include "platform/display/display.h"
+#include "platform/machine/cp437.h"
+#include "platform/machine/dosfile.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

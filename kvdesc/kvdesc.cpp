@@ -7,7 +7,8 @@
 
 #include "kvdesc/describe.h"
 #include "kvdesc/options.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/machine/runtime.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ namespace {
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
     DescOptions options;
     if (!parse_desc_options(argc, argv, &options)) usage();

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "platform/runtime.h"
+#include "platform/machine/runtime.h"
 
 bool parse_desc_options(int argc, char** argv, DescOptions* options)
 {

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "kvdisk/disk_shell_sort.h"
-#include "platform/dosfile.h"
-#include "platform/rng.h"
+#include "platform/machine/dosfile.h"
+#include "platform/machine/rng.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "kvdisk/disk_database.h"
 #include "kvdisk/options.h"
-#include "platform/dosfile.h"
-#include "platform/runtime.h"
+#include "platform/machine/dosfile.h"
+#include "platform/machine/runtime.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
 #include "results/repeat.h"

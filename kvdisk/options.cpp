@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "kvdisk/disk_database.h"
-#include "platform/runtime.h"
+#include "platform/machine/runtime.h"
 
 namespace {
 

@@ -15,10 +15,11 @@
 #include "kvfloat/fft.h"
 #include "kvfloat/options.h"
 #include "kvfloat/waveform.h"
-#include "platform/graph.h"
-#include "platform/keyboard.h"
-#include "platform/rng.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/rng.h"
+#include "platform/machine/runtime.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
 #include "results/repeat.h"
@@ -130,6 +131,7 @@ void print_time(TimeFigure figure, const char* label)
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
     FloatOptions options;
     if (!parse_float_options(argc, argv, &options)) usage();

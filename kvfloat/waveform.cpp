@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/rng.h"
+#include "platform/machine/rng.h"
 
 void generate_data(Sample* x, uint16_t n, DataSet set, bool random_factor)
 {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "graphics/graphics.h"
-#include "platform/graph.h"
-#include "platform/rng.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/rng.h"
 
 int16_t colour_step = 0;
 

@@ -14,9 +14,10 @@
 #include "graphics/graphics.h"
 #include "kvgraph/drawing.h"
 #include "kvgraph/options.h"
-#include "platform/graph.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/runtime.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
 #include "results/repeat.h"
@@ -103,6 +104,7 @@ void take_interval(Repetitions& reps, int item, Interval& total)
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
     GraphOptions options;
     if (!parse_graph_options(argc, argv, &options)) usage();

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/runtime.h"
+#include "platform/machine/runtime.h"
 
 bool parse_graph_options(int argc, char** argv, GraphOptions* options)
 {

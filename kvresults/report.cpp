@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/machine/cp437.h"
 #include "results/compare.h"
 #include "results/kvtimer.h"
 

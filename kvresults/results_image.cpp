@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "platform/dosfile.h"
+#include "platform/machine/dosfile.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "kvsort/options.h"
-#include "platform/rng.h"
-#include "platform/runtime.h"
+#include "platform/machine/rng.h"
+#include "platform/machine/runtime.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
 #include "results/repeat.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/runtime.h"
+#include "platform/machine/runtime.h"
 
 namespace {
 

@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include "kvstart/title.h"
-#include "platform/dosfile.h"
-#include "platform/graph.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/dosfile.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/runtime.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int fail_restored()
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
     videoconfig vc{};
     int mode = set_title_mode(argc > 1 ? argv[1] : nullptr, &vc);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/runtime.h"
 
 namespace {
 

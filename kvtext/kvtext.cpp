@@ -9,8 +9,9 @@
 
 #include "kvtext/options.h"
 #include "kvtext/scroll.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/display/display.h"
+#include "platform/machine/runtime.h"
+#include "platform/machine/video.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
 #include "results/repeat.h"
@@ -61,6 +62,7 @@ int cell(int subtest, int column) { return subtest * COLUMNS + column; }
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
     TextOptions options;
     if (!parse_text_options(argc, argv, &options)) usage();

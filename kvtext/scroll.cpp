@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/graph.h"
-#include "platform/video.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/video.h"
 
 const char* const test_lines[TEST_LINE_COUNT] = {
     "Cogito, ergo sum.\r\n",

@@ -9,8 +9,9 @@
 #include <iterator>
 
 #include "kvwindow/options.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/runtime.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
 #include "results/repeat.h"
@@ -100,6 +101,7 @@ void window_sequence(int nlines, CursorPos cursor)
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
     WindowOptions options;
     if (!parse_window_options(argc, argv, &options)) usage();

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/runtime.h"
+#include "platform/machine/runtime.h"
 
 bool parse_window_options(int argc, char** argv, WindowOptions* options)
 {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/ticks.h"
+#include "platform/machine/ticks.h"
 
 namespace {
 

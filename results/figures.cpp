@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/ticks.h"
+#include "platform/machine/ticks.h"
 #include "results/kvtimer.h"
 
 namespace {

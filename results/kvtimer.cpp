@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/runtime.h"
-#include "platform/ticks.h"
+#include "platform/machine/runtime.h"
+#include "platform/machine/ticks.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dosfile.h"
+#include "platform/machine/dosfile.h"
 #include "results/extension.h"
 
 namespace {

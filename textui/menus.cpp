@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/graph.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/video.h"
 #include "textui/textwin.h"
 
 short text_color = 14;

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform/graph.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/video.h"
 
 uint16_t display_base = 0xB800;
 

@@ -9,9 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/graph.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/video.h"
 #include "textui/textwin.h"
 
 namespace {

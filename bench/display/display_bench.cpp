@@ -15,10 +15,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/display.h"
-#include "platform/display_chafa.h"
-#include "platform/machine.h"
-#include "platform/modes.h"
+#include "display_chafa.h"
+#include "platform/display/display.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/modes.h"
 
 namespace {
 
@@ -44,6 +44,7 @@ kv::MachineState* terminal_machine()
                 pty_bytes += static_cast<uint64_t>(n);
             }
         }).detach();
+        kv::use_display();
         setenv("KVDISPLAY", "terminal", 1);
         setenv("TERM", "xterm-256color", 1);
         unsetenv("KVMACHINE");

@@ -9,7 +9,7 @@
 
 #include "graphics/graphics.h"
 #include "kvgraph/drawing.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/graph.h"
-#include "platform/machine.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "kvdisk/disk_database.h"
-#include "platform/dosfile.h"
-#include "platform/rng.h"
+#include "platform/machine/dosfile.h"
+#include "platform/machine/rng.h"
 
 namespace {
 

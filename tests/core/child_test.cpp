@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include "machine_fixture.h"
-#include "platform/child.h"
-#include "platform/graph.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/child.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/runtime.h"
+#include "platform/machine/video.h"
 #include "test_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include "machine_fixture.h"
-#include "platform/child.h"
-#include "platform/graph.h"
-#include "platform/video.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/child.h"
+#include "platform/machine/video.h"
 #include "test_support.h"
 
 namespace {

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/display/display.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/runtime.h"
+#include "platform/machine/video.h"
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
     std::string what = argc > 1 ? argv[1] : "";
     if (what == "print") {

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "machine_fixture.h"
-#include "platform/graph.h"
-#include "platform/keyboard.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/keyboard.h"
 #include "test_support.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/machine.h"
+#include "platform/display/display.h"
+#include "platform/machine/machine.h"
 
 namespace kvtest {
 
@@ -16,6 +17,7 @@ inline int keyboard_pipe_writer = -1;
 inline kv::MachineState& test_machine(const char* adapter = "vga")
 {
     if (kv::MachineState* m = kv::machine_if_attached()) return *m;
+    kv::use_display();  // keys come from the pipe through the headless display
     setenv("KVDISPLAY", "none", 1);
     setenv("KVADAPTER", adapter, 1);
     unsetenv("KVMACHINE");

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "machine_fixture.h"
-#include "platform/graph.h"
-#include "platform/video.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/video.h"
 
 namespace {
 

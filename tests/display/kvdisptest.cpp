@@ -31,11 +31,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/graph.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/runtime.h"
 
 namespace {
 
@@ -155,6 +155,7 @@ void push_sdl(const std::string& list)
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
     m = kv::machine();
     for (int i = 1; i < argc; ++i) {

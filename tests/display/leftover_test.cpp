@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/display_internal.h"
-#include "platform/machine.h"
+#include "display_internal.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

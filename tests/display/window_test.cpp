@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_internal.h"
-#include "platform/font.h"
-#include "platform/machine.h"
-#include "platform/modes.h"
+#include "display_internal.h"
+#include "platform/machine/font.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/modes.h"
 #include "test_support.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "gfx_fixture.h"
-#include "platform/graph_state.h"
 
 using gfxtest::in_mode;
 using gfxtest::px;

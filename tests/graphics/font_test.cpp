@@ -6,9 +6,9 @@
 #include <string>
 
 #include "gfx_fixture.h"
-#include "platform/font.h"
-#include "platform/graph_state.h"
-#include "platform/video.h"
+#include "platform/machine/cells.h"
+#include "platform/machine/font.h"
+#include "platform/machine/video.h"
 
 using gfxtest::in_mode;
 using gfxtest::px;
@@ -63,7 +63,7 @@ TEST(GlyphCells, GlyphLandsInItsCellWithBothColours)
     };
     for (const auto& c : cases) {
         in_mode(c.mode, c.adapter);
-        kv::gfx::cell_draw(2, 3, 'A', 255, 1);
+        kv::cell_draw(2, 3, 'A', 255, 1);
         const uint8_t* g = kv::font_glyph(c.ch, 'A');
         int fg = kv::machine()->gfx_colors - 1;
         for (int y = 0; y < c.ch; ++y)
@@ -75,9 +75,9 @@ TEST(GlyphCells, GlyphLandsInItsCellWithBothColours)
         EXPECT_EQ(px(2 * c.cw, c.ch - 1), 0);
         EXPECT_EQ(px(2 * c.cw, 2 * c.ch), 0);
         // Cells beyond the grid are ignored.
-        kv::gfx::cell_draw(0, 1, 0xDB, 1, 1);
-        kv::gfx::cell_draw(1, 200, 0xDB, 1, 1);
-        kv::gfx::cell_draw(200, 1, 0xDB, 1, 1);
+        kv::cell_draw(0, 1, 0xDB, 1, 1);
+        kv::cell_draw(1, 200, 0xDB, 1, 1);
+        kv::cell_draw(200, 1, 0xDB, 1, 1);
         EXPECT_EQ(px(0, 0), 0);
     }
 }
@@ -86,15 +86,15 @@ TEST(GlyphCells, FillAndScrollWorkOnCellRectangles)
 {
     in_mode(18);
     // Rows 2..4, columns 2..3 (pixels 8..23 by 16..63).
-    kv::gfx::cells_fill(2, 2, 4, 3, 4);
+    kv::cells_fill(2, 2, 4, 3, 4);
     EXPECT_EQ(px(8, 16), 4);
     EXPECT_EQ(px(23, 63), 4);
     EXPECT_EQ(px(7, 16), 0);
     EXPECT_EQ(px(24, 16), 0);
     EXPECT_EQ(px(8, 64), 0);
-    kv::gfx::cell_draw(3, 2, 0xDB, 15, 0);  // a full block in the middle row
-    kv::gfx::cell_draw(4, 3, 0xDB, 9, 0);
-    kv::gfx::cells_scroll_up(2, 2, 4, 3, 2);
+    kv::cell_draw(3, 2, 0xDB, 15, 0);  // a full block in the middle row
+    kv::cell_draw(4, 3, 0xDB, 9, 0);
+    kv::cells_scroll_up(2, 2, 4, 3, 2);
     EXPECT_EQ(px(8, 16), 15) << "middle row moved up";
     EXPECT_EQ(px(16, 32), 9) << "bottom row moved up";
     EXPECT_EQ(px(8, 32), 4);
@@ -102,18 +102,18 @@ TEST(GlyphCells, FillAndScrollWorkOnCellRectangles)
     EXPECT_EQ(px(23, 63), 2);
     EXPECT_EQ(px(24, 48), 0) << "outside the rectangle";
     // Rectangles reaching past the grid are cut to it.
-    kv::gfx::cells_fill(29, 79, 99, 99, 5);
+    kv::cells_fill(29, 79, 99, 99, 5);
     EXPECT_EQ(px(639, 479), 5);
     EXPECT_EQ(px(623, 447), 0);
-    kv::gfx::cells_scroll_up(-5, -5, 100, 100, 0);
+    kv::cells_scroll_up(-5, -5, 100, 100, 0);
     EXPECT_EQ(px(639, 479), 0);
 }
 
 TEST(GlyphCells, TextModesAreLeftAlone)
 {
     kv::MachineState& m = in_mode(3);
-    kv::gfx::cell_draw(1, 1, 'A', 15, 1);
-    kv::gfx::cells_fill(1, 1, 25, 80, 3);
+    kv::cell_draw(1, 1, 'A', 15, 1);
+    kv::cells_fill(1, 1, 25, 80, 3);
     for (uint8_t b : m.framebuffer) ASSERT_EQ(b, 0);
 }
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/graph.h"
-#include "platform/machine.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/machine.h"
 
 namespace gfxtest {
 

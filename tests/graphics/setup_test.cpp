@@ -9,7 +9,7 @@
 
 #include "gfx_fixture.h"
 #include "graphics/graphics.h"
-#include "platform/font.h"
+#include "platform/machine/font.h"
 
 using kv::Adapter;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/machine/font.h"
 #include "results/extension.h"
 #include "results/results.h"
 #include "snap_screen.h"

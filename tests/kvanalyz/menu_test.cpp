@@ -12,9 +12,9 @@
 #include "analyz_fixture.h"
 #include "kvanalyz/analyzer_menu.h"
 #include "machine_fixture.h"
-#include "platform/graph.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/video.h"
 #include "textui/textwin.h"
 
 namespace {

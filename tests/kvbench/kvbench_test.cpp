@@ -18,9 +18,9 @@
 
 #include "kvbench/repetitions.h"
 #include "machine_fixture.h"
-#include "platform/child.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/machine/child.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/video.h"
 #include "results/extension.h"
 #include "snap_screen.h"
 #include "test_support.h"

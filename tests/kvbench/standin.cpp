@@ -16,12 +16,14 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dosfile.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/display/display.h"
+#include "platform/machine/dosfile.h"
+#include "platform/machine/runtime.h"
+#include "platform/machine/video.h"
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
     std::string name = argv[0];
     name = name.substr(name.rfind('/') + 1);

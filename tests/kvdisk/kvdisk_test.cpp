@@ -17,8 +17,8 @@
 
 #include "kvdisk/disk_database.h"
 #include "kvdisk/disk_shell_sort.h"
-#include "platform/rng.h"
-#include "platform/ticks.h"
+#include "platform/machine/rng.h"
+#include "platform/machine/ticks.h"
 #include "test_support.h"
 
 using kvtest::run_program;

@@ -6,7 +6,7 @@
 
 #include "kvfloat/fft.h"
 #include "kvfloat/waveform.h"
-#include "platform/rng.h"
+#include "platform/machine/rng.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "png_pixels.h"
-#include "platform/ticks.h"
+#include "platform/machine/ticks.h"
 #include "results/extension.h"
 #include "results/results.h"
 #include "test_support.h"

@@ -7,10 +7,10 @@
 #include "graphics/graphics.h"
 #include "kvgraph/drawing.h"
 #include "machine_fixture.h"
-#include "platform/graph.h"
-#include "platform/child.h"
-#include "platform/machine.h"
-#include "platform/ticks.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/child.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ticks.h"
 #include "test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ticks.h"
+#include "platform/machine/ticks.h"
 #include "png_pixels.h"
 #include "results/kvtimer.h"
 #include "results/results.h"

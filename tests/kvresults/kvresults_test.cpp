@@ -13,7 +13,7 @@
 #include "json_value.h"
 #include "kvresults/report.h"
 #include "kvresults/results_image.h"
-#include "platform/ticks.h"
+#include "platform/machine/ticks.h"
 #include "results/compare.h"
 #include "results/extension.h"
 #include "results/results.h"

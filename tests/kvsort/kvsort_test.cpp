@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ticks.h"
+#include "platform/machine/ticks.h"
 #include "results/extension.h"
 #include "results/results.h"
 #include "test_support.h"

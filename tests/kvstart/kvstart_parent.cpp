@@ -11,13 +11,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/child.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/machine/child.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/runtime.h"
 
 int main(int argc, char** argv)
 {
+    kv::use_display();
     kv::program_start(argc, argv);
     if (argc < 3) return 100;
     kv::MachineState& m = *kv::machine();

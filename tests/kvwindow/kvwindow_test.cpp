@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "machine_fixture.h"
-#include "platform/child.h"
-#include "platform/ticks.h"
-#include "platform/video.h"
+#include "platform/machine/child.h"
+#include "platform/machine/ticks.h"
+#include "platform/machine/video.h"
 #include "results/extension.h"
 #include "results/results.h"
 #include "test_support.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "machine_fixture.h"
-#include "platform/graph.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/video.h"
 #include "snap_screen.h"
 #include "test_support.h"
 #include "textui/menus.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "platform/machine/cp437.h"
 
 TEST(Cp437, EveryByteIsAPrintableGlyphAndRoundTrips)
 {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dosfile.h"
+#include "platform/machine/dosfile.h"
 #include "test_support.h"
 
 namespace {

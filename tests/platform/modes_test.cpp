@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "platform/graph.h"
-#include "platform/machine.h"
-#include "platform/modes.h"
+#include "platform/graph/graph.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/modes.h"
 
 TEST(Modes, AdapterProfilesAcceptTheirModes)
 {

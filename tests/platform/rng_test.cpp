@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/rng.h"
+#include "platform/machine/rng.h"
 
 TEST(Rng, FirstValuesAfterSeedOne)
 {

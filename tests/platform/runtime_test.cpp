@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/runtime.h"
+#include "platform/machine/runtime.h"
 
 TEST(Runtime, AtoiLikeTheClassicLibrary)
 {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/ticks.h"
+#include "platform/machine/ticks.h"
 
 TEST(Ticks, RealClockIsWithinADayAndMonotonic)
 {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/ticks.h"
+#include "platform/machine/ticks.h"
 #include "results/extension.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"

@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/font.h"
-#include "platform/machine.h"
-#include "platform/modes.h"
+#include "platform/machine/cp437.h"
+#include "platform/machine/font.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/modes.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/machine/font.h"
 
 namespace {
 

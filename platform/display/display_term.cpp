@@ -1,0 +1,479 @@
+// The terminal back end: ncursesw on the alternate screen shows the text
+// cells, libchafa the graphics modes. Every curses call is made from the
+// display thread; keys are read from the terminal by the same thread and
+// decoded by our own decoder, so that any TERM works.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "display_chafa.h"
+#include "display_internal.h"
+#include "platform/machine/cp437.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/modes.h"
+#include "textcell.h"
+
+namespace kv::disp {
+namespace {
+
+constexpr auto TEXT_FRAME = std::chrono::microseconds(16667);  // at most 60 a second
+constexpr auto SYMBOL_FRAME = std::chrono::milliseconds(50);   // chafa is dearer
+constexpr auto PIXEL_FRAME = std::chrono::milliseconds(100);   // and sixels are large
+constexpr int SCREEN_COLS = 80, SCREEN_ROWS = 25;
+
+void write_all(int fd, const std::string& text)
+{
+    const char* data = text.data();
+    size_t size = text.size();
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+class Terminal {
+public:
+    explicit Terminal(Context& ctx) : ctx_(ctx), m_(*ctx.m), keys_(ctx, false) {}
+    bool open();
+    void run();
+    void close();
+
+private:
+    void set_modes();
+    void init_colours();
+    void put_cell(int y, int x, char32_t glyph, CellLook look);
+    void resize();
+    void scan_out(Clock::time_point now);
+    void draw_text(const ModeInfo& info);
+    void draw_notice();
+    void draw_graphics();
+    void leave_graphics();
+    void cell_size(int* w, int* h) const;
+    void show_cursor(bool visible, int y, int x);
+
+    Context& ctx_;
+    MachineState& m_;
+    KeyInput keys_;
+    SCREEN* screen_ = nullptr;
+    FILE* out_ = nullptr;
+    FILE* in_ = nullptr;
+    int colours_ = 0;  // 16, 8, or 0 (attributes only)
+
+    // What is on the terminal now, to draw only the difference.
+    std::vector<uint16_t> shadow_ = std::vector<uint16_t>(SCREEN_COLS * SCREEN_ROWS);
+    bool shadow_valid_ = false;
+    bool force_ = true;
+    bool notice_ = false;
+    bool graphics_ = false;
+    bool kitty_shown_ = false;
+    int cursor_state_ = -1;  // curs_set value last given
+    ScreenState shown_;  // what the last frame drew
+    Clock::time_point next_frame_{};
+    PixelMode pixel_mode_ = PixelMode::symbols;
+    std::unique_ptr<Picture> picture_;
+};
+
+// A crash cannot run the orderly way out (curses is not safe in a signal
+// handler), but it must not leave the user in a silent, raw terminal: the
+// terminal's settings from before the start are put back with
+// async-signal-safe calls and the alternate screen is left, then the
+// signal takes its normal course. Handlers of others (the sanitizers) are
+// left alone.
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+termios crash_termios{};
+int crash_fd = -1;
+
+void on_crash(int sig)
+{
+    static const char leave[] = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
+    if (crash_fd >= 0) {
+        tcsetattr(crash_fd, TCSANOW, &crash_termios);
+        ssize_t ignored = write(crash_fd, leave, sizeof leave - 1);
+        (void)ignored;
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void guard_against_crashes(int fd)
+{
+    if (tcgetattr(fd, &crash_termios) != 0) return;
+    crash_fd = fd;
+    for (int sig : CRASH_SIGNALS) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO) != 0)
+            continue;
+        struct sigaction sa {};
+        sa.sa_handler = on_crash;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+bool Terminal::open()
+{
+    guard_against_crashes(ctx_.out_fd);
+    int out_copy = fcntl(ctx_.out_fd, F_DUPFD_CLOEXEC, 3);
+    out_ = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
+    // Curses never reads its input (we read the terminal ourselves), but
+    // it wants a stream.
+    in_ = fopen("/dev/null", "re");
+    if (out_ == nullptr || in_ == nullptr) {
+        ctx_.error = "cannot open the terminal";
+        return false;
+    }
+    screen_ = newterm(nullptr, out_, in_);
+    if (screen_ == nullptr) {
+        const char* term = std::getenv("TERM");
+        ctx_.error = std::string("TERM=") + (term != nullptr ? term : "") + " is not known";
+        return false;
+    }
+    set_term(screen_);
+    set_modes();
+    init_colours();
+    pixel_mode_ = detect_pixel_mode();
+    resize();
+    return true;
+}
+
+void Terminal::set_modes()
+{
+    set_escdelay(25);
+    typeahead(-1);  // never hold back an update for typed keys
+    cbreak();       // not raw: Ctrl+C still raises the interrupt
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    idlok(stdscr, TRUE);  // a scrolling screen is sent as a scroll
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    // Ctrl+S, Ctrl+Q, Ctrl+V, Ctrl+O and Ctrl+Z are keys of the PC, not
+    // terminal controls; curses keeps this as the program mode and gives the
+    // user's settings back at the end.
+    termios t{};
+    if (tcgetattr(ctx_.out_fd, &t) == 0) {
+        t.c_iflag &= ~static_cast<tcflag_t>(IXON);
+        t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+        t.c_cc[VSUSP] = _POSIX_VDISABLE;
+        tcsetattr(ctx_.out_fd, TCSANOW, &t);
+        def_prog_mode();
+    }
+}
+
+void Terminal::init_colours()
+{
+    colours_ = 0;
+    if (!has_colors() || start_color() == ERR) return;
+    if (COLORS >= 16 && COLOR_PAIRS >= 256) {
+        colours_ = 16;
+        for (int bg = 0; bg < 16; ++bg)
+            for (int fg = 0; fg < 16; ++fg)
+                if (bg * 16 + fg + 1 < COLOR_PAIRS)
+                    init_pair(static_cast<short>(bg * 16 + fg + 1), static_cast<short>(pc_to_ansi(fg)),
+                              static_cast<short>(pc_to_ansi(bg)));
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+        colours_ = 8;
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < 8; ++fg)
+                if (bg * 8 + fg + 1 < COLOR_PAIRS)
+                    init_pair(static_cast<short>(bg * 8 + fg + 1), static_cast<short>(pc_to_ansi(fg)),
+                              static_cast<short>(pc_to_ansi(bg)));
+    }
+}
+
+void Terminal::put_cell(int y, int x, char32_t glyph, CellLook look)
+{
+    attr_t attrs = look.underline ? A_UNDERLINE : A_NORMAL;
+    int fg = look.fg, bg = look.bg, pair = 0;
+    if (colours_ == 16) {
+        // Text in its own background colour is invisible: a blank in that
+        // colour needs no pair of its own (16 x 15 pairs fit in 256).
+        if (fg == bg) {
+            glyph = U' ';
+            fg = bg == 0 ? 7 : 0;
+        }
+        pair = bg * 16 + fg + 1;
+    } else if (colours_ == 8) {
+        // Eight colours: bright text is bold, a bright background dark.
+        if (fg & 8) attrs |= A_BOLD;
+        fg &= 7;
+        bg &= 7;
+        if (fg == bg && !(attrs & A_BOLD)) {
+            glyph = U' ';
+            fg = bg == 0 ? 7 : 0;
+        }
+        pair = bg * 8 + fg + 1;
+        if (pair >= COLOR_PAIRS) pair = bg * 8 + 1;  // bright white on grey: black on grey, bold
+    } else {
+        if (fg == bg) glyph = U' ';
+        if (bg == 7 || bg >= 8) attrs |= A_REVERSE;
+        if (fg & 8) attrs |= A_BOLD;
+    }
+    wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+    cchar_t cc;
+    setcchar(&cc, text, attrs, static_cast<short>(pair), nullptr);
+    mvwadd_wch(stdscr, y, x, &cc);  // the bottom-right cell answers ERR but draws
+}
+
+void Terminal::resize()
+{
+    winsize ws{};
+    if (ioctl(ctx_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
+    clearok(curscr, TRUE);
+    shadow_valid_ = false;
+    force_ = true;
+}
+
+void Terminal::cell_size(int* w, int* h) const
+{
+    winsize ws{};
+    *w = 0;
+    *h = 0;
+    if (ioctl(ctx_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+        *w = ws.ws_xpixel / ws.ws_col;
+        *h = ws.ws_ypixel / ws.ws_row;
+    }
+    if (*w <= 0 || *h <= 0) {
+        *w = 10;  // the terminal does not say: a common cell
+        *h = 20;
+    }
+}
+
+void Terminal::show_cursor(bool visible, int y, int x)
+{
+    int state = visible ? 1 : 0;
+    if (state != cursor_state_) {
+        curs_set(state);
+        cursor_state_ = state;
+    }
+    if (visible) wmove(stdscr, y, x);
+}
+
+void Terminal::draw_notice()
+{
+    if (!notice_) {
+        werase(stdscr);
+        clearok(curscr, TRUE);
+    }
+    notice_ = true;
+    shadow_valid_ = false;
+    std::string text = "The Veltrane System Benchmarks need a terminal of at least 80 x 25 characters; this one has " +
+                       std::to_string(COLS) + " x " + std::to_string(LINES) + ". Please make it larger.";
+    // Word-wrapped, centred.
+    std::vector<std::string> lines;
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > COLS) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    werase(stdscr);
+    int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+    for (size_t i = 0; i < lines.size() && top + static_cast<int>(i) < LINES; ++i) {
+        int left = std::max(0, (COLS - static_cast<int>(lines[i].size())) / 2);
+        mvwaddnstr(stdscr, top + static_cast<int>(i), left, lines[i].c_str(), COLS - left);
+    }
+    show_cursor(false, 0, 0);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void Terminal::draw_text(const ModeInfo& info)
+{
+    int cols = info.text_cols, rows = std::min(info.text_rows, SCREEN_ROWS);
+    int scale = cols <= 40 ? 2 : 1;  // 40-column modes are shown twice as wide
+    if (COLS < SCREEN_COLS || LINES < SCREEN_ROWS) {
+        draw_notice();
+        return;
+    }
+    if (notice_) {
+        notice_ = false;
+        werase(stdscr);
+        clearok(curscr, TRUE);
+        shadow_valid_ = false;
+    }
+    bool mono = info.text_segment == 0xB000;
+    const uint8_t* mem = mono ? m_.text_mono : m_.text_colour;
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < cols && col < SCREEN_COLS; ++col) {
+            const uint8_t* cell = mem + (row * cols + col) * 2;
+            auto key = static_cast<uint16_t>(cell[0] | (cell[1] << 8));
+            uint16_t& seen = shadow_[static_cast<size_t>(row * SCREEN_COLS + col)];
+            if (shadow_valid_ && seen == key) continue;
+            seen = key;
+            CellLook look = cell_look(cell[1], mono);
+            put_cell(row, col * scale, cp437_to_unicode(cell[0]), look);
+            if (scale == 2) put_cell(row, col * 2 + 1, U' ', look);
+        }
+    }
+    shadow_valid_ = true;
+    int crow = m_.cursor_row.load(), ccol = m_.cursor_col.load();
+    bool visible = m_.cursor_hidden.load() == 0 && crow < rows && ccol < cols;
+    show_cursor(visible, crow, ccol * scale);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void Terminal::leave_graphics()
+{
+    if (kitty_shown_) write_all(ctx_.out_fd, "\x1b_Ga=d\x1b\\");  // kitty pictures stay until deleted
+    kitty_shown_ = false;
+    graphics_ = false;
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    shadow_valid_ = false;
+}
+
+void Terminal::draw_graphics()
+{
+    if (!graphics_) {
+        graphics_ = true;
+        notice_ = false;
+        shadow_valid_ = false;
+        werase(stdscr);
+        clearok(curscr, TRUE);
+    }
+    if (!picture_ || picture_->mode() != pixel_mode_) picture_ = std::make_unique<Picture>(pixel_mode_);
+    int cw = 0, ch = 0;
+    cell_size(&cw, &ch);  // for symbols only the cell's shape matters
+    // Pictures keep off the last row so that the terminal never scrolls.
+    int avail_rows = pixel_mode_ == PixelMode::symbols ? LINES : std::max(1, LINES - 1);
+    picture_->fit(COLS, avail_rows, cw, ch);
+    picture_->draw(m_);
+    int left = std::max(0, (COLS - picture_->cols()) / 2);
+    int top = std::max(0, (avail_rows - picture_->rows()) / 2);
+    show_cursor(false, 0, 0);
+    if (pixel_mode_ == PixelMode::symbols) {
+        for (int y = 0; y < picture_->rows(); ++y)
+            for (int x = 0; x < picture_->cols(); ++x) {
+                PictureCell cell = picture_->cell(x, y);
+                put_cell(top + y, left + x, cell.ch, CellLook{cell.fg, cell.bg, false});
+            }
+        wnoutrefresh(stdscr);
+        doupdate();
+        return;
+    }
+    wnoutrefresh(stdscr);
+    doupdate();
+    std::string out = "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
+    if (pixel_mode_ == PixelMode::kitty) {
+        out += "\x1b_Ga=d\x1b\\";
+        kitty_shown_ = true;
+    }
+    out += picture_->print();
+    write_all(ctx_.out_fd, out);
+}
+
+void Terminal::scan_out(Clock::time_point now)
+{
+    if (now < next_frame_) return;
+    const ScreenState state = screen_state(m_);
+    if (!force_ && state == shown_) return;
+    force_ = false;
+    shown_ = state;
+    const ModeInfo* info = mode_info(state.mode);
+    if (info == nullptr) info = mode_info(3);
+    if (info->graphics) {
+        draw_graphics();
+        next_frame_ = now + (pixel_mode_ == PixelMode::symbols ? std::chrono::duration_cast<Clock::duration>(SYMBOL_FRAME)
+                                                               : std::chrono::duration_cast<Clock::duration>(PIXEL_FRAME));
+    } else {
+        if (graphics_) leave_graphics();
+        draw_text(*info);
+        next_frame_ = now + std::chrono::duration_cast<Clock::duration>(TEXT_FRAME);
+    }
+}
+
+void Terminal::run()
+{
+    ctx_.shown = true;
+    for (;;) {
+        auto now = Clock::now();
+        scan_out(now);
+        // Wake for the next frame check, or earlier for the Esc timeout.
+        // Nothing changed since the last frame: look again a frame later.
+        auto until = std::chrono::duration_cast<std::chrono::milliseconds>(next_frame_ - Clock::now()).count();
+        int wait_ms = until > 0 ? static_cast<int>(std::min<long long>(until + 1, 17)) : 16;
+        int esc = keys_.timeout_ms();
+        if (esc >= 0) wait_ms = std::min(wait_ms, esc);
+
+        // A pipe feeds keys only while the buffer has room; a terminal's
+        // keys are dropped when it is full, as the BIOS did.
+        size_t room = KEYBOARD_SLOTS - (m_.kb_tail.load() - m_.kb_head.load());
+        bool read_keys = ctx_.in_fd >= 0 && keys_.open() && (ctx_.in_is_tty || room >= 64);
+        pollfd fds[2] = {{ctx_.wake_fd, POLLIN, 0}, {ctx_.in_fd, POLLIN, 0}};
+        int n = poll(fds, read_keys ? 2 : 1, wait_ms);
+        if (n < 0 && errno != EINTR) return;
+        if (n > 0 && fds[0].revents != 0) {
+            int wake = read_wake(ctx_.wake_fd);
+            if (wake == WAKE_STOP) return;
+            if (wake == SIGWINCH) {
+                resize();
+            } else if (wake != 0) {
+                ctx_.exit_signal = wake;
+                return;
+            }
+        }
+        if (n > 0 && read_keys && fds[1].revents != 0) keys_.read_available(ctx_.in_is_tty ? 4096 : room / 4);
+        keys_.check_timeout();
+    }
+}
+
+void Terminal::close()
+{
+    if (kitty_shown_) {
+        write_all(ctx_.out_fd, "\x1b_Ga=d\x1b\\");
+        kitty_shown_ = false;
+    }
+    if (screen_ != nullptr) {
+        curs_set(1);
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+    }
+    if (out_ != nullptr) fclose(out_);
+    if (in_ != nullptr) fclose(in_);
+    out_ = in_ = nullptr;
+}
+
+}  // namespace
+
+bool run_terminal(Context& ctx)
+{
+    Terminal terminal(ctx);
+    if (!terminal.open()) {
+        terminal.close();
+        ctx.ready.set_value(false);
+        return false;
+    }
+    ctx.ready.set_value(true);
+    terminal.run();
+    terminal.close();
+    return true;
+}
+
+}  // namespace kv::disp

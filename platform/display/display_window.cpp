@@ -1,0 +1,286 @@
+// The window back end: an SDL2 window showing the text screen in the 8 x 16
+// bitmap font or the framebuffer, scaled to the window at the 4:3 of the
+// PC's monitor. All SDL calls are made from the display thread. Printable
+// keys come from text input events, the others from key-down scan codes.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+#include "display_internal.h"
+#include "platform/machine/cp437.h"
+#include "platform/machine/font.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/modes.h"
+#include "textcell.h"
+
+namespace kv::disp {
+namespace {
+
+constexpr uint32_t STANDARD[16] = {
+    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
+    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
+};
+constexpr int CELL_W = 8, CELL_H = 16;
+constexpr Uint32 FRAME_MS = 16;       // at most about 60 frames a second
+constexpr Uint32 BLINK_MS = 267;      // the cursor blinks as the PC's did
+
+}  // namespace
+
+void render_screen(const MachineState& m, bool cursor_on, std::vector<uint32_t>& pixels, int* width, int* height)
+{
+    const ModeInfo* info = mode_info(m.video_mode.load());
+    if (info == nullptr) info = mode_info(3);
+    if (info->graphics) {
+        int w = std::clamp(m.gfx_width, 1, FB_WIDTH), h = std::clamp(m.gfx_height, 1, FB_HEIGHT);
+        uint32_t palette[16];
+        for (int i = 0; i < 16; ++i)
+            palette[i] = 0xFF000000u | static_cast<uint32_t>(m.palette[i][0]) << 16 |
+                         static_cast<uint32_t>(m.palette[i][1]) << 8 | m.palette[i][2];
+        pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = m.framebuffer + static_cast<size_t>(y) * FB_WIDTH;
+            uint32_t* out = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+            for (int x = 0; x < w; ++x) out[x] = palette[row[x] & 0x0F];
+        }
+        *width = w;
+        *height = h;
+        return;
+    }
+    int cols = info->text_cols, rows = info->text_rows;
+    int w = cols * CELL_W, h = rows * CELL_H;
+    pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    bool mono = info->text_segment == 0xB000;
+    const uint8_t* mem = mono ? m.text_mono : m.text_colour;
+    int crow = m.cursor_row.load(), ccol = m.cursor_col.load();
+    bool cursor = cursor_on && m.cursor_hidden.load() == 0 && crow < rows && ccol < cols;
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < cols; ++col) {
+            const uint8_t* cell = mem + (row * cols + col) * 2;
+            CellLook look = cell_look(cell[1], mono);
+            const uint8_t* glyph = font_glyph(CELL_H, cell[0]);
+            uint32_t fg = STANDARD[look.fg], bg = STANDARD[look.bg];
+            bool here = cursor && row == crow && col == ccol;
+            for (int y = 0; y < CELL_H; ++y) {
+                uint8_t bits = glyph[y];
+                if (look.underline && y == CELL_H - 2) bits = 0xFF;
+                if (here && y >= CELL_H - 2) bits = 0xFF;
+                uint32_t* out = pixels.data() + static_cast<size_t>(row * CELL_H + y) * static_cast<size_t>(w) +
+                                static_cast<size_t>(col * CELL_W);
+                for (int x = 0; x < CELL_W; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
+            }
+        }
+    }
+    *width = w;
+    *height = h;
+}
+
+namespace {
+
+class Window {
+public:
+    explicit Window(Context& ctx) : ctx_(ctx), m_(*ctx.m), keys_(ctx, false) {}
+    bool open();
+    void run();
+    void close();
+
+private:
+    void on_key(const SDL_KeyboardEvent& key);
+    void on_text(const char* utf8);
+    void scan_out();
+    void present();
+
+    Context& ctx_;
+    MachineState& m_;
+    KeyInput keys_;  // keys piped into standard input, when there are any
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int tex_w_ = 0, tex_h_ = 0;
+    std::vector<uint32_t> pixels_;
+    bool force_ = true;
+    bool blink_on_ = true;
+    Uint32 next_frame_ = 0, next_blink_ = 0;
+    ScreenState shown_;  // what the last frame drew
+    bool last_blink_ = true;
+};
+
+bool Window::open()
+{
+    // Our handlers restore and end the program; SDL must not take them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        ctx_.error = SDL_GetError();
+        return false;
+    }
+    window_ = SDL_CreateWindow("Veltrane System Benchmarks", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                               SDL_WINDOW_RESIZABLE);
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr && window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (window_ == nullptr || renderer_ == nullptr) {
+        ctx_.error = SDL_GetError();
+        return false;
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+void Window::on_text(const char* utf8)
+{
+    // Text events carry UTF-8: the same decoder turns it into code page 437.
+    KeyDecoder decoder;
+    std::vector<int> codes;
+    decoder.feed(reinterpret_cast<const uint8_t*>(utf8), std::strlen(utf8), codes);
+    decoder.flush(codes);
+    keys_.push(codes);
+}
+
+void Window::on_key(const SDL_KeyboardEvent& key)
+{
+    SDL_Keymod mod = static_cast<SDL_Keymod>(key.keysym.mod);
+    bool shift = (mod & KMOD_SHIFT) != 0, ctrl = (mod & KMOD_CTRL) != 0, alt = (mod & KMOD_ALT) != 0;
+    auto ext = [&](PcKey k) { keys_.push({pc_key_code(k, shift, ctrl, alt)}); };
+    switch (key.keysym.scancode) {
+    case SDL_SCANCODE_UP: ext(PcKey::up); return;
+    case SDL_SCANCODE_DOWN: ext(PcKey::down); return;
+    case SDL_SCANCODE_LEFT: ext(PcKey::left); return;
+    case SDL_SCANCODE_RIGHT: ext(PcKey::right); return;
+    case SDL_SCANCODE_HOME: ext(PcKey::home); return;
+    case SDL_SCANCODE_END: ext(PcKey::end); return;
+    case SDL_SCANCODE_PAGEUP: ext(PcKey::page_up); return;
+    case SDL_SCANCODE_PAGEDOWN: ext(PcKey::page_down); return;
+    case SDL_SCANCODE_INSERT: ext(PcKey::insert); return;
+    case SDL_SCANCODE_DELETE: ext(PcKey::del); return;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: keys_.push({13}); return;
+    case SDL_SCANCODE_ESCAPE: keys_.push({27}); return;
+    case SDL_SCANCODE_TAB: keys_.push({shift ? KEY_EXTENDED + 0x0F : 9}); return;
+    case SDL_SCANCODE_BACKSPACE: keys_.push({ctrl ? 127 : 8}); return;
+    default: break;
+    }
+    if (key.keysym.scancode >= SDL_SCANCODE_F1 && key.keysym.scancode <= SDL_SCANCODE_F12) {
+        ext(static_cast<PcKey>(static_cast<int>(PcKey::f1) + (key.keysym.scancode - SDL_SCANCODE_F1)));
+        return;
+    }
+    // Ctrl+letter gives no text event: the PC's control codes 1..26.
+    if (ctrl && !alt && key.keysym.sym >= SDLK_a && key.keysym.sym <= SDLK_z)
+        keys_.push({static_cast<int>(key.keysym.sym - SDLK_a + 1)});
+}
+
+void Window::present()
+{
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    // The picture at 4:3, as large as fits, centred.
+    int w = std::min(out_w, out_h * 4 / 3), h = w * 3 / 4;
+    SDL_Rect dst{(out_w - w) / 2, (out_h - h) / 2, w, h};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+}
+
+void Window::scan_out()
+{
+    Uint32 now = SDL_GetTicks();
+    if (!SDL_TICKS_PASSED(now, next_frame_)) return;
+    if (SDL_TICKS_PASSED(now, next_blink_)) {
+        blink_on_ = !blink_on_;
+        next_blink_ = now + BLINK_MS;
+    }
+    const ScreenState state = screen_state(m_);
+    const ModeInfo* info = mode_info(state.mode);
+    bool blink_matters = info != nullptr && !info->graphics && state.hidden == 0;
+    if (!force_ && state == shown_ && (!blink_matters || blink_on_ == last_blink_)) return;
+    force_ = false;
+    shown_ = state;
+    last_blink_ = blink_on_;
+    next_frame_ = now + FRAME_MS;
+
+    int w = 0, h = 0;
+    render_screen(m_, blink_on_, pixels_, &w, &h);
+    if (texture_ == nullptr || w != tex_w_ || h != tex_h_) {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        // Palettised textures are not supported: ARGB, the palette looked up.
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        tex_w_ = w;
+        tex_h_ = h;
+    }
+    if (texture_ != nullptr) SDL_UpdateTexture(texture_, nullptr, pixels_.data(), w * 4);
+    present();
+}
+
+void Window::run()
+{
+    ctx_.shown = true;
+    for (;;) {
+        // Signals and the stop come through the wake pipe.
+        pollfd fds[2] = {{ctx_.wake_fd, POLLIN, 0}, {ctx_.in_fd, POLLIN, 0}};
+        size_t room = KEYBOARD_SLOTS - (m_.kb_tail.load() - m_.kb_head.load());
+        bool piped = ctx_.in_fd >= 0 && keys_.open() && room >= 64;
+        if (poll(fds, piped ? 2 : 1, 0) > 0) {
+            if (fds[0].revents != 0) {
+                int wake = read_wake(ctx_.wake_fd);
+                if (wake == WAKE_STOP) return;
+                if (wake != 0 && wake != SIGWINCH) {
+                    ctx_.exit_signal = wake;
+                    return;
+                }
+            }
+            if (piped && fds[1].revents != 0) keys_.read_available(room / 4);
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(FRAME_MS))) {
+            do {
+                switch (event.type) {
+                case SDL_QUIT:
+                    // Closing the window ends the program as a hang-up would.
+                    ctx_.exit_signal = SIGHUP;
+                    return;
+                case SDL_TEXTINPUT: on_text(event.text.text); break;
+                case SDL_KEYDOWN: on_key(event.key); break;
+                case SDL_WINDOWEVENT: force_ = true; break;
+                default: break;
+                }
+            } while (SDL_PollEvent(&event));
+        }
+        scan_out();
+    }
+}
+
+void Window::close()
+{
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_Quit();
+}
+
+}  // namespace
+
+bool run_window(Context& ctx)
+{
+    ctx.window_keys = true;
+    Window window(ctx);
+    if (!window.open()) {
+        window.close();
+        ctx.window_keys = false;
+        ctx.ready.set_value(false);
+        return false;
+    }
+    ctx.ready.set_value(true);
+    window.run();
+    window.close();
+    return true;
+}
+
+}  // namespace kv::disp

@@ -1,0 +1,102 @@
+// Inside the display (not for programs): what the back ends share. Each
+// back end runs in the display thread: it opens its device, reports whether
+// that worked, scans the machine out and feeds the keyboard until it is told
+// to stop or a signal ends the program, and restores its device.
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "platform/display/keydecode.h"
+
+namespace kv {
+struct MachineState;
+}
+
+namespace kv::disp {
+
+using Clock = std::chrono::steady_clock;
+
+// Bytes on the wake pipe besides signal numbers.
+inline constexpr uint8_t WAKE_STOP = 0xFF;
+
+struct Context {
+    MachineState* m = nullptr;
+    int wake_fd = -1;     // read end of the wake pipe (signals, stop)
+    int in_fd = -1;       // where key bytes come from, or -1
+    bool in_is_tty = false;  // a lone Esc is told apart by time
+    int out_fd = -1;      // the real terminal, or -1
+    std::promise<bool> ready;  // set once the device is open (or failed)
+    int exit_signal = 0;  // set by the back end when a signal ended it
+    bool shown = false;   // the back end showed the screen somewhere
+    bool window_keys = false;  // a window types too: piped input may end
+    std::string error;    // why the device could not be opened
+};
+
+// What a back end read from the wake pipe: a signal number, WAKE_STOP, or 0
+// when nothing was there.
+int read_wake(int fd);
+
+// Key input from a descriptor: decoding, the Esc timeout of a terminal, end
+// of input. Keys go straight into the machine's keyboard buffer.
+class KeyInput {
+public:
+    KeyInput(Context& ctx, bool wait_when_full) : ctx_(ctx), wait_(wait_when_full) {}
+    // Reads what is there (after poll said so), at most max_bytes; false at
+    // end of input.
+    bool read_available(size_t max_bytes = 4096);
+    // Milliseconds until the Esc timeout, or -1 when none is running.
+    int timeout_ms() const;
+    // Ends the Esc timeout if it has run out.
+    void check_timeout();
+    bool open() const { return open_; }
+    // Puts key codes into the buffer (also for back ends with events).
+    void push(const std::vector<int>& keys);
+
+private:
+    void end_of_input();
+    Context& ctx_;
+    bool wait_;
+    bool open_ = true;
+    KeyDecoder decoder_;
+    Clock::time_point esc_deadline_{};
+    bool esc_timing_ = false;
+};
+
+// Puts one key into the keyboard buffer. When it is full: waits for room if
+// wait is set (a pipe can wait), otherwise drops the key as the BIOS did.
+// Gives up waiting once the display is told to stop.
+void ring_push(MachineState& m, int code, bool wait);
+
+// True once a stop or an ending signal has been asked for.
+bool stop_requested();
+
+// What decides whether a back end must draw the screen again: the
+// machine's count of changes, its mode and its cursor.
+struct ScreenState {
+    uint32_t change = 0;
+    int mode = -1, row = -1, col = -1, hidden = -1;
+    bool operator==(const ScreenState&) const = default;
+};
+ScreenState screen_state(const MachineState& m);
+
+// The rows a program left on its text screen that are not blank, as plain
+// UTF-8 text, trailing blanks cut, one line each. Empty in graphics modes or
+// when the screen is blank.
+std::string leftover_text(const MachineState& m);
+
+// The screen as ARGB pixels for the window: text modes in 8 x 16 cells of
+// the bitmap font (with the cursor as an underline when cursor_on),
+// graphics modes through the mode's palette.
+void render_screen(const MachineState& m, bool cursor_on, std::vector<uint32_t>& pixels, int* width, int* height);
+
+// The back ends. Each sets ctx.ready as soon as it knows whether its
+// device opened, and returns false when it did not.
+bool run_terminal(Context& ctx);
+bool run_window(Context& ctx);
+bool run_headless(Context& ctx);
+
+}  // namespace kv::disp

@@ -1,0 +1,101 @@
+#include "snapshot.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <png.h>
+#include <string>
+#include <vector>
+
+#include "platform/machine/cp437.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/modes.h"
+#include "textcell.h"
+
+namespace kv {
+namespace {
+
+std::string numbered(const char* dir, uint32_t n, const char* ext)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04u.%s", n, ext);
+    return std::string(dir) + name;
+}
+
+void write_text(const MachineState& m, const ModeInfo& info, const char* dir, uint32_t n)
+{
+    const uint8_t* mem = info.text_segment == 0xB000 ? m.text_mono : m.text_colour;
+    bool mono = info.text_segment == 0xB000;
+    std::string txt, ans;
+    for (int row = 0; row < info.text_rows; ++row) {
+        int last = -1;
+        bool underlined = false;
+        for (int col = 0; col < info.text_cols; ++col) {
+            const uint8_t* cell = mem + (row * info.text_cols + col) * 2;
+            // Every byte is a glyph: the table never gives a control character.
+            char utf8[4];
+            int len = cp437_to_utf8(cell[0], utf8);
+            txt.append(utf8, static_cast<size_t>(len));
+            CellLook look = cell_look(cell[1], mono);
+            int key = look.fg | look.bg << 4 | (look.underline ? 0x100 : 0);
+            if (key != last) {
+                // Foreground and background first, always: readers of these
+                // files take the first two numbers as the colours.
+                int fg = pc_to_ansi(look.fg), bg = pc_to_ansi(look.bg);
+                const char* underline = look.underline ? ";4" : underlined ? ";24" : "";
+                char sgr[32];
+                std::snprintf(sgr, sizeof sgr, "\x1b[%d;%d%sm", (fg & 8 ? 90 : 30) + (fg & 7),
+                              (bg & 8 ? 100 : 40) + (bg & 7), underline);
+                ans += sgr;
+                last = key;
+                underlined = look.underline;
+            }
+            ans.append(utf8, static_cast<size_t>(len));
+        }
+        txt += '\n';
+        ans += "\x1b[0m\n";
+    }
+    for (auto [ext, body] : {std::pair{"txt", &txt}, std::pair{"ans", &ans}}) {
+        std::string path = numbered(dir, n, ext);
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(body->data(), 1, body->size(), f);
+            std::fclose(f);
+        }
+    }
+}
+
+void write_png(const MachineState& m, const char* dir, uint32_t n)
+{
+    if (m.gfx_width <= 0 || m.gfx_height <= 0 || m.gfx_width > FB_WIDTH || m.gfx_height > FB_HEIGHT) return;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(m.gfx_width);
+    image.height = static_cast<png_uint_32>(m.gfx_height);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = 16;
+    std::vector<uint8_t> pixels(static_cast<size_t>(m.gfx_width) * static_cast<size_t>(m.gfx_height));
+    for (int y = 0; y < m.gfx_height; ++y)
+        for (int x = 0; x < m.gfx_width; ++x)
+            pixels[static_cast<size_t>(y * m.gfx_width + x)] = m.framebuffer[y * FB_WIDTH + x] & 0x0F;
+    std::string path = numbered(dir, n, "png");
+    png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), m.gfx_width, m.palette);
+    png_image_free(&image);
+}
+
+}  // namespace
+
+void snapshot_take(MachineState& m)
+{
+    const char* dir = std::getenv("KVSNAP");
+    if (dir == nullptr || *dir == '\0') return;
+    const ModeInfo* info = mode_info(m.video_mode.load());
+    if (info == nullptr) return;
+    // A folder that is not there yet is made, so that no snapshot is lost.
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    uint32_t n = m.snapshot_seq.fetch_add(1) + 1;
+    if (info->graphics) write_png(m, dir, n);
+    else write_text(m, *info, dir, n);
+}
+
+}  // namespace kv

@@ -1,0 +1,110 @@
+// The BIOS keyboard buffer: a ring in the shared machine, filled by the
+// display thread of the process that created the machine and emptied by
+// whichever program of the session reads keys.
+#include "platform/machine/keyboard.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/machine/machine.h"
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+              "the keyboard ring's tail doubles as a futex word");
+
+namespace kv {
+namespace {
+
+// The next byte is the scan code of an extended key whose 0 was taken.
+bool scan_code_pending = false;
+
+// Sleeps until the ring's tail moves away from tail, or a short while has
+// passed: a producer that does not wake us, and the closing of the ring,
+// are then still noticed promptly. The futex is shared between processes.
+void wait_for_tail_change(MachineState& m, uint32_t tail)
+{
+    timespec timeout{0, 20 * 1000 * 1000};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m.kb_tail), FUTEX_WAIT, tail, &timeout, nullptr, 0);
+}
+
+void wake_readers(MachineState& m)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m.kb_tail), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+[[noreturn]] void end_of_input()
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: no more keyboard input\n", program_invocation_short_name);
+    std::exit(4);
+}
+
+}  // namespace
+
+int kb_getch()
+{
+    MachineState& m = *machine();
+    for (;;) {
+        uint32_t head = m.kb_head.load(std::memory_order_relaxed);
+        uint32_t tail = m.kb_tail.load(std::memory_order_acquire);
+        if (head != tail) {
+            if (!scan_code_pending) machine_snapshot(m);
+            uint8_t byte = m.kb_bytes[head % KEYBOARD_SLOTS];
+            m.kb_head.store(head + 1, std::memory_order_release);
+            scan_code_pending = !scan_code_pending && byte == 0;
+            return byte;
+        }
+        if (m.kb_closed.load(std::memory_order_acquire) != 0) {
+            // The producer may have put the last bytes in just before closing.
+            if (m.kb_tail.load(std::memory_order_acquire) != head) continue;
+            end_of_input();
+        }
+        wait_for_tail_change(m, tail);
+    }
+}
+
+bool kb_hit()
+{
+    MachineState& m = *machine();
+    return m.kb_head.load(std::memory_order_relaxed) != m.kb_tail.load(std::memory_order_acquire);
+}
+
+bool kb_put(MachineState& m, const uint8_t* bytes, size_t count)
+{
+    uint32_t head = m.kb_head.load(std::memory_order_acquire);
+    uint32_t tail = m.kb_tail.load(std::memory_order_relaxed);
+    if (count > KEYBOARD_SLOTS - (tail - head)) return false;
+    for (size_t i = 0; i < count; ++i) m.kb_bytes[(tail + i) % KEYBOARD_SLOTS] = bytes[i];
+    m.kb_tail.store(tail + static_cast<uint32_t>(count), std::memory_order_release);
+    wake_readers(m);
+    return true;
+}
+
+int key_to_buffer_bytes(int code, uint8_t out[2])
+{
+    if (code >= KEY_EXTENDED) {
+        out[0] = 0;
+        out[1] = static_cast<uint8_t>(code - KEY_EXTENDED);
+        return 2;
+    }
+    if (code == 0) {
+        out[0] = 0;
+        out[1] = 0x03;
+        return 2;
+    }
+    out[0] = static_cast<uint8_t>(code);
+    return 1;
+}
+
+void kb_close(MachineState& m)
+{
+    m.kb_closed.store(1, std::memory_order_release);
+    wake_readers(m);
+}
+
+}  // namespace kv

@@ -1,0 +1,179 @@
+#include "platform/machine/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console_attach.h"
+#include "platform/machine/ticks.h"
+
+namespace kv {
+namespace {
+
+constexpr uint32_t MAGIC = 0x4B565043;  // "KVPC"
+constexpr uint32_t VERSION = 1;
+
+MachineState* attached = nullptr;
+bool creator = false;
+DisplayHooks display;
+
+Adapter adapter_from_env()
+{
+    const char* name = std::getenv("KVADAPTER");
+    if (name == nullptr) return Adapter::vga;
+    static const struct { const char* name; Adapter adapter; } table[] = {
+        {"vga", Adapter::vga},         {"vga-mono", Adapter::vga_mono}, {"mcga-mono", Adapter::mcga_mono},
+        {"ega", Adapter::ega},         {"cga", Adapter::cga},           {"hercules", Adapter::hercules},
+        {"mda", Adapter::mda},
+    };
+    for (const auto& entry : table)
+        if (std::strcmp(entry.name, name) == 0) return entry.adapter;
+    std::fprintf(stderr, "KVADAPTER=%s is not known; using vga.\n", name);
+    return Adapter::vga;
+}
+
+// Adapters whose BIOS starts in the monochrome text mode 7.
+bool is_monochrome(Adapter a) { return a == Adapter::mda || a == Adapter::hercules || a == Adapter::vga_mono; }
+
+// Whether a process has ended: not there, or a zombie its parent has not
+// yet collected (which a signal of 0 still finds).
+bool process_gone(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "re");
+    if (f == nullptr) return kill(pid, 0) != 0 && errno == ESRCH;
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* close = read ? std::strrchr(line, ')') : nullptr;
+    return close != nullptr && (close[2] == 'Z' || close[2] == 'X');
+}
+
+MachineState* map_fd(int fd)
+{
+    // Mapping past the end of a file faults on first touch: a descriptor
+    // that does not hold a whole machine is no machine.
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(sizeof(MachineState)))
+        return nullptr;
+    void* p = mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) return nullptr;
+    auto* m = static_cast<MachineState*>(p);
+    if (m->magic != MAGIC || m->version != VERSION || m->size != sizeof(MachineState)) {
+        munmap(p, sizeof(MachineState));
+        return nullptr;
+    }
+    return m;
+}
+
+void blank_text(uint8_t* mem, size_t bytes)
+{
+    for (size_t i = 0; i + 1 < bytes; i += 2) {
+        mem[i] = ' ';
+        mem[i + 1] = 0x07;
+    }
+}
+
+MachineState* create()
+{
+    int fd = memfd_create("kvmachine", 0);  // no CLOEXEC: children inherit it
+    if (fd >= 0 && fd <= 2) {
+        // Standard input, output or error was closed: the machine must not
+        // stand in for it (its bytes would be read as keystrokes).
+        const int moved = fcntl(fd, F_DUPFD, 3);
+        close(fd);
+        fd = moved;
+    }
+    if (fd < 0 || ftruncate(fd, sizeof(MachineState)) != 0) {
+        std::perror("kvmachine");
+        std::exit(1);
+    }
+    void* p = mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        std::perror("kvmachine");
+        std::exit(1);
+    }
+    // The region comes zero-filled; construct the atomics in place.
+    auto* m = new (p) MachineState{};
+    m->magic = MAGIC;
+    m->version = VERSION;
+    m->size = sizeof(MachineState);
+    m->creator_pid = static_cast<int32_t>(getpid());
+    m->tick_epoch_ns = local_midnight_epoch_ns();
+    m->clock_step = clock_step_from_env();
+    m->clock_next.store(0);
+    m->adapter = adapter_from_env();
+    m->power_on_mode = is_monochrome(m->adapter) ? 7 : 3;
+    m->video_mode.store(m->power_on_mode);
+    blank_text(m->text_colour, sizeof m->text_colour);
+    blank_text(m->text_mono, sizeof m->text_mono);
+    setenv("KVMACHINE", std::to_string(fd).c_str(), 1);
+    return m;
+}
+
+}  // namespace
+
+void machine_set_display(const DisplayHooks& hooks) { display = hooks; }
+
+void machine_snapshot(MachineState& m)
+{
+    if (display.snapshot != nullptr) display.snapshot(m);
+}
+
+MachineState* machine_if_attached() { return attached; }
+
+void machine_attach_inherited()
+{
+    if (attached != nullptr) return;
+    const char* text = std::getenv("KVMACHINE");
+    if (text == nullptr || *text == '\0') return;
+    char* end = nullptr;
+    long fd = std::strtol(text, &end, 10);
+    if (*end != '\0' || fd < 0) return;
+    attached = map_fd(static_cast<int>(fd));
+    if (attached == nullptr) {
+        unsetenv("KVMACHINE");  // stale: a new machine will be made
+        return;
+    }
+    // A program started by the machine's owner ends with it: a controller
+    // killed outright must not leave its child waiting for keys forever.
+    const pid_t owner = attached->creator_pid;
+    if (owner == getppid()) prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (owner != getppid() && process_gone(owner)) raise(SIGHUP);  // gone before we got here
+}
+
+MachineState* machine()
+{
+    if (attached == nullptr) {
+        machine_attach_inherited();
+        if (attached == nullptr) {
+            attached = create();
+            creator = true;
+            if (display.start != nullptr) display.start(*attached);
+        }
+        console_attach();
+    }
+    return attached;
+}
+
+bool machine_is_creator() { return creator; }
+
+uint8_t* video_segment(MachineState& m, uint16_t paragraph)
+{
+    if (paragraph == 0xB800) return m.text_colour;
+    if (paragraph == 0xB000) return m.text_mono;
+    return nullptr;
+}
+
+}  // namespace kv

@@ -1,0 +1,111 @@
+// The suite's small virtual PC: one shared memory region that holds the
+// "hardware" every program of a session sees (text video memory, the
+// framebuffer, the video mode, the BIOS cursor, the keyboard buffer and the
+// tick counter's epoch). The first program that touches the screen creates
+// it and, if the program has a display, starts it; children inherit it
+// through the environment variable KVMACHINE (a descriptor number) and
+// attach.
+//
+// The machine knows nothing of the display: a program that shows a screen
+// links the display library, whose kv::use_display() hands the machine the
+// hooks below at start-up. A console program has none, and so links none of
+// the libraries a display needs.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace kv {
+
+enum class Adapter : int32_t { vga = 0, vga_mono, mcga_mono, ega, cga, hercules, mda };
+
+inline constexpr int FB_WIDTH = 720;   // wide enough for Hercules 720 x 348
+inline constexpr int FB_HEIGHT = 480;  // tall enough for 640 x 480
+inline constexpr size_t COLOUR_TEXT_BYTES = 0x8000;  // B800:0000, 32 KB
+inline constexpr size_t MONO_TEXT_BYTES = 0x1000;    // B000:0000, 4 KB
+inline constexpr uint32_t KEYBOARD_SLOTS = 256;      // bytes, power of two
+
+struct MachineState {
+    uint32_t magic;
+    uint32_t version;
+    uint32_t size;
+    int32_t creator_pid;
+
+    // Bumped by every write to the screen so that the display knows when to
+    // scan out again.
+    std::atomic<uint32_t> change;
+    // Next snapshot number, shared by every process of the session.
+    std::atomic<uint32_t> snapshot_seq;
+
+    // Tick counter: CLOCK_MONOTONIC nanoseconds at the last local midnight
+    // before the machine was created, so that every process agrees.
+    int64_t tick_epoch_ns;
+    // Test clock (KVCLOCK=step:N): step > 0 turns it on; the counter is the
+    // value the next read returns.
+    int32_t clock_step;
+    std::atomic<int64_t> clock_next;
+
+    Adapter adapter;
+    std::atomic<int32_t> video_mode;   // current BIOS video mode
+    int32_t power_on_mode;             // 3, or 7 on a monochrome adapter
+
+    // BIOS cursor of display page 0, 0-based.
+    std::atomic<uint8_t> cursor_row;
+    std::atomic<uint8_t> cursor_col;
+    std::atomic<uint8_t> cursor_hidden;
+
+    // Graphics: current pixel size and colour count (0 in text modes), the
+    // 16 palette entries as RGB, and one byte per pixel, row stride FB_WIDTH.
+    int32_t gfx_width;
+    int32_t gfx_height;
+    int32_t gfx_colors;
+    uint8_t palette[16][3];
+    uint8_t framebuffer[FB_WIDTH * FB_HEIGHT];
+
+    // Text video memory of the colour (B800h) and monochrome (B000h) segments.
+    uint8_t text_colour[COLOUR_TEXT_BYTES];
+    uint8_t text_mono[MONO_TEXT_BYTES];
+
+    // BIOS keyboard buffer: a ring of bytes (an extended key is 0 then its
+    // scan code). The display thread of the creator is the only producer.
+    std::atomic<uint32_t> kb_head;  // next byte to take
+    std::atomic<uint32_t> kb_tail;  // next free slot
+    uint8_t kb_bytes[KEYBOARD_SLOTS];
+    // Set by the display when no more input can come (headless end of input).
+    std::atomic<int32_t> kb_closed;
+};
+
+// What the display does for the machine, set by kv::use_display().
+struct DisplayHooks {
+    // Shows a machine this process has just created, and feeds its keyboard.
+    void (*start)(MachineState& m) = nullptr;
+    // Saves a snapshot of the screen when KVSNAP asks for them.
+    void (*snapshot)(MachineState& m) = nullptr;
+};
+void machine_set_display(const DisplayHooks& hooks);
+
+// Takes a snapshot through the display, before a key is taken from the
+// keyboard buffer and before the video mode changes; nothing without one.
+void machine_snapshot(MachineState& m);
+
+// The machine this process is attached to, or null. Never creates one.
+MachineState* machine_if_attached();
+
+// Attaches to a machine named by KVMACHINE, if any. Called at program start.
+void machine_attach_inherited();
+
+// The machine, created (with its display started, when there is one) if
+// this process has none.
+MachineState* machine();
+
+// True when this process created the machine and runs its display.
+bool machine_is_creator();
+
+// Segment base of text video memory for a paragraph address (B800h or
+// B000h); null for any other segment.
+uint8_t* video_segment(MachineState& m, uint16_t paragraph);
+
+// Called after writing to the screen.
+inline void machine_touch(MachineState& m) { m.change.fetch_add(1, std::memory_order_release); }
+
+}  // namespace kv
