@@ -10,6 +10,7 @@
 #include "platform/graph/graph.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/video.h"
+#include "textui/menu_keys.h"
 #include "textui/textwin.h"
 
 short text_color = 14;
@@ -134,24 +135,13 @@ int show_empty_list(const char* title, const char* footer, int row, int col, boo
         row = (config.numtextrows - 1) / 2;
     }
     Window* box = open_box(blank, title, footer, 1, row, col, width);
-    for (;;) {
-        int key = read_key();
-        if (key == KEY_ENTER || key == KEY_ESC) break;
-    }
+    const ViewerState empty = viewer_start(0, 1, false);
+    bool closed = false;
+    while (!closed) closed = viewer_step(empty, read_key()).ends;
     saved.restore();
     if (box != nullptr) close_window(box);
     _settextposition(config.numtextrows, 1);
     return -1;
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Position after the last non-blank character of the field, or 0.
-int end_of_text(const char* buf, int width)
-{
-    int end = width;
-    while (end > 0 && is_blank(buf[end - 1])) --end;
-    return end;
 }
 
 }  // namespace
@@ -214,73 +204,40 @@ int view_lines(const char* const* lines, const char* title, const char* footer, 
     videoconfig config = video_config();
     SavedColours saved;
     const int w = longest_line(lines, n);
-    visible = std::clamp(visible, 1, n);
-    const bool bar = with_bar != 0;
+    ViewerState view = viewer_start(n, visible, with_bar != 0);
+    visible = view.visible;
 
     Window* box = open_box(lines, title, footer, visible, row, col, w);
-    int top = 0, cursor = 0;
     for (;;) {
         // The hook may have changed the colours: marks and lines are drawn
         // in the box's own.
         set_colours(text_color, back_color);
-        draw_at(row - 1, col + w - 1, std::string(1, top > 0 ? UP_MARK : static_cast<char>(frame_chars[HORIZONTAL])));
-        draw_at(row + visible, col + w - 1,
-                std::string(1, top + visible < n ? DOWN_MARK : static_cast<char>(frame_chars[HORIZONTAL])));
-        const std::string current = padded(lines[top + cursor], w);
-        if (bar) {
+        const char horizontal = static_cast<char>(frame_chars[HORIZONTAL]);
+        draw_at(row - 1, col + w - 1, std::string(1, view.more_above() ? UP_MARK : horizontal));
+        draw_at(row + visible, col + w - 1, std::string(1, view.more_below() ? DOWN_MARK : horizontal));
+        const std::string current = padded(lines[view.index()], w);
+        if (view.bar) {
             set_colours(select_text_color, select_back_color);
-            draw_at(row + cursor, col, current);
+            draw_at(row + view.cursor, col, current);
         }
-        if (view_item_hook != nullptr) view_item_hook(current.c_str(), top + cursor);
-        const int key = read_key();
-        if (bar) {
+        if (view_item_hook != nullptr) view_item_hook(current.c_str(), view.index());
+        const ViewerStep step = viewer_step(view, read_key());
+        if (view.bar) {
             set_colours(text_color, back_color);
-            draw_at(row + cursor, col, current);
+            draw_at(row + view.cursor, col, current);
         }
-
-        const int old_top = top;
-        switch (key) {
-        case KEY_UP:
-        case KEY_BACKSPACE:
-        case KEY_SHIFT_TAB:
-            if (bar && cursor >= 1) --cursor;
-            else if (top > 0) --top;
-            break;
-        case KEY_DOWN:
-        case KEY_TAB:
-        case KEY_SPACE:
-            if (bar && cursor + 1 < visible) ++cursor;
-            else if (top + visible < n) ++top;
-            break;
-        case KEY_PGUP:
-            if (top == 0) cursor = 0;
-            else top = std::max(top - visible, 0);
-            break;
-        case KEY_PGDN:
-            if (top + visible == n) cursor = visible - 1;
-            else top = std::min(top + visible, n - visible);
-            break;
-        case KEY_HOME:
-            top = 0;
-            cursor = 0;
-            break;
-        case KEY_END:
-            top = n - visible;
-            cursor = visible - 1;
-            break;
-        case KEY_ENTER:
-        case KEY_ESC:
+        if (step.ends) {
             saved.restore();
             if (box != nullptr) close_window(box);
             _settextposition(config.numtextrows, 1);
             if (view_close_hook != nullptr) view_close_hook();
-            return key == KEY_ENTER ? top + cursor : -1;
-        default: break;
+            return step.result;
         }
-        if (top != old_top) {
+        if (step.next.top != view.top) {
             set_colours(text_color, back_color);
-            draw_items(row, col - 1, lines + top, visible, w);
+            draw_items(row, col - 1, lines + step.next.top, visible, w);
         }
+        view = step.next;
     }
 }
 
@@ -295,39 +252,26 @@ int menu_select(const char* const* items, const char* title, const char* footer,
     const int row = (config.numtextrows - n) / 2;
     Window* box = open_box(items, title, footer, n, row, col, w);
 
-    const bool bar = default_item >= 0;
-    // A default beyond the list would put the bar on no item: the last one
-    // is the nearest.
-    int current = bar ? std::min(default_item, n - 1) : 0;
+    MenuState menu = menu_start(n, default_item);
     for (;;) {
-        if (bar) {
+        if (menu.bar) {
             set_colours(select_text_color, select_back_color);
-            draw_at(row + current, col, padded(items[current], w));
+            draw_at(row + menu.current, col, padded(items[menu.current], w));
         }
         const int key = read_key();
-        if (key == KEY_ESC || key == KEY_ENTER) {
+        const MenuStep step = menu_step(menu, key);
+        if (step.ends) {
             saved.restore();
             if (box != nullptr) close_window(box);
             _settextposition(config.numtextrows, 1);
-            return key == KEY_ENTER ? current : -1;
+            return step.result;
         }
-        int next = current;
-        switch (key) {
-        case KEY_DOWN:
-        case KEY_TAB:
-        case KEY_SPACE: next = current + 1 < n ? current + 1 : 0; break;
-        case KEY_UP:
-        case KEY_BACKSPACE:
-        case KEY_SHIFT_TAB: next = current > 0 ? current - 1 : n - 1; break;
-        default:
-            if (menu_key_hook != nullptr) menu_key_hook(key);
-            break;
-        }
-        if (bar) {
+        if (step.unused && menu_key_hook != nullptr) menu_key_hook(key);
+        if (menu.bar) {
             set_colours(text_color, back_color);
-            draw_at(row + current, col, padded(items[current], w));
-            current = next;
+            draw_at(row + menu.current, col, padded(items[menu.current], w));
         }
+        menu = step.next;
     }
 }
 
@@ -335,76 +279,31 @@ int edit_line(char* buf, int width, int row, int col)
 {
     width = std::max(width, 0);
     buf[width] = '\0';
-    const size_t length = std::strlen(buf);
-    std::memset(buf + length, ' ', static_cast<size_t>(width) - length);
-    const std::string undo(buf, static_cast<size_t>(width));
+    FieldState field = field_start(buf, width, insert_mode != 0);
+    std::memcpy(buf, field.text.data(), field.text.size());
 
     SavedColours saved;
     set_colours(select_text_color, select_back_color);
-    draw_at(row, col, buf);
+    draw_at(row, col, field.text);
 
-    int cursor = end_of_text(buf, width);
     bool redraw = false;
-    int key = 0;
     for (;;) {
-        if (redraw) draw_at(row, col, buf);
-        redraw = false;
-        _settextposition(static_cast<short>(row), static_cast<short>(col + cursor));
-        key = read_key();
-        switch (key) {
-        case KEY_ENTER:
-        case KEY_ESC:
-        case KEY_TAB:
-        case KEY_SHIFT_TAB:
-        case KEY_UP:
-        case KEY_DOWN:
-        case KEY_F2:  // the description editor's "fill in from the system"
-        case KEY_F10:
+        if (redraw) draw_at(row, col, field.text);
+        _settextposition(static_cast<short>(row), static_cast<short>(col + field.cursor));
+        const int key = read_key();
+        const FieldStep step = field_step(field, key);
+        std::memcpy(buf, step.next.text.data(), step.next.text.size());
+        if (step.ends) {
             saved.restore();
             draw_at(row, col, buf);
-            buf[end_of_text(buf, width)] = '\0';
+            buf[field_text_end(step.next.text)] = '\0';
             return key;
-        case KEY_LEFT:
-            if (cursor > 0) --cursor;
-            break;
-        case KEY_RIGHT:
-            if (cursor < width - 1) ++cursor;
-            break;
-        case KEY_HOME: cursor = 0; break;
-        case KEY_END: cursor = end_of_text(buf, width); break;
-        case KEY_BACKSPACE:
-            if (cursor > 0) {
-                std::memmove(buf + cursor - 1, buf + cursor, static_cast<size_t>(width - cursor));
-                buf[width - 1] = ' ';
-                --cursor;
-                redraw = true;
-            }
-            break;
-        case KEY_DEL:
-            // Past the field there is no character under the cursor.
-            if (cursor < width) {
-                std::memmove(buf + cursor, buf + cursor + 1, static_cast<size_t>(width - cursor - 1));
-                buf[width - 1] = ' ';
-                redraw = true;
-            }
-            break;
-        case KEY_INS: insert_mode = !insert_mode; break;
-        case KEY_CTRL_BACKSPACE:
-            std::memcpy(buf, undo.data(), undo.size());
-            redraw = true;
-            break;
-        default:
-            if (key < 256 && cursor < width) {
-                if (insert_mode && cursor < width - 1) {
-                    std::memmove(buf + cursor + 1, buf + cursor, static_cast<size_t>(width - cursor - 1));
-                    redraw = true;
-                }
-                buf[cursor] = static_cast<char>(key);
-                draw_at(row, col + cursor, std::string(1, static_cast<char>(key)));
-                ++cursor;
-            }
-            break;
         }
+        // Only Ins writes the setting, which outlives this call.
+        if (step.next.insert != field.insert) insert_mode = step.next.insert ? 1 : 0;
+        if (step.typed) draw_at(row, col + step.next.cursor - 1, std::string(1, step.next.text[step.next.cursor - 1]));
+        redraw = step.redraw;
+        field = step.next;
     }
 }
 
