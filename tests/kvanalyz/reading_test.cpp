@@ -87,7 +87,9 @@ TEST(ReadingOnly, NoViewCreatesOrChangesAFile)
     }
     // Neither machine has data: the report lists none of their rows.
     const std::string report = kvtest::read_text(dir.file("report.prn"));
-    EXPECT_NE(report.find("   MISSING   NOTHERE  % of Ref.\n\f"), std::string::npos) << report;
+    EXPECT_NE(report.find("   MISSING   NOTHERE  % of Ref.\nOverall index: none (no programs in common)\n\f"),
+              std::string::npos)
+        << report;
 }
 
 TEST(ReadingOnly, AMachineChosenFromTheListIsThatVeryFile)

@@ -162,6 +162,7 @@ TEST(UntrustedContents, RecordsBeyondAShortFileAreMissing)
     for (size_t start = at + 10, end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = report.substr(start, end - start);
         if (line.empty()) continue;
+        if (line.starts_with("Overall index:")) break;  // below the rows
         ++rows;
         if (line.find("Total: Text Scrolling") != std::string::npos) continue;
         EXPECT_EQ(line.substr(40, 10), "     N/A  ") << line;
