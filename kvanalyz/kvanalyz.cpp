@@ -2,13 +2,14 @@
 // shows that program's times beside a reference machine's and ends; without
 // one it offers the analyzer menu, in which two machines are chosen and
 // compared as tables, as a chart or on the printer.
+#include "kvanalyz/kvanalyz.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "kvanalyz/analyzer_menu.h"
 #include "kvanalyz/options.h"
 #include "kvanalyz/tables.h"
-#include "platform/display/display.h"
 #include "platform/machine/runtime.h"
 
 namespace {
@@ -25,9 +26,8 @@ namespace {
 
 }  // namespace
 
-int main(int argc, char** argv)
+int kvanalyz_main(int argc, char** argv)
 {
-    kv::use_display();
     kv::program_start(argc, argv);
     AnalyzOptions options;
     if (!parse_analyz_options(argc, argv, &options)) usage();

@@ -4,6 +4,8 @@
 // them the file names on their command lines. It never opens a results file
 // itself. Every way out closes the whole-screen window it opened first, so
 // the user gets back the screen the suite found.
+#include "kvbench/kvbench.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -19,7 +21,6 @@
 
 #include "kvbench/inputs.h"
 #include "kvbench/repetitions.h"
-#include "platform/display/display.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/child.h"
 #include "platform/machine/console.h"
@@ -366,9 +367,8 @@ void save_data_file()
 
 }  // namespace
 
-int main(int argc, char** argv)
+int kvbench_main(int argc, char** argv)
 {
-    kv::use_display();
     kv::program_start(argc, argv);
 
     std::vector<std::string> names;

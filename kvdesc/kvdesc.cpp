@@ -2,12 +2,13 @@
 // number of a results file (the machine's description lines, normally) in a
 // box over whatever is on the screen, lets the user edit them in place, and
 // writes them back on F10. Esc leaves the file as it was.
+#include "kvdesc/kvdesc.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "kvdesc/describe.h"
 #include "kvdesc/options.h"
-#include "platform/display/display.h"
 #include "platform/machine/runtime.h"
 
 namespace {
@@ -24,9 +25,8 @@ namespace {
 
 }  // namespace
 
-int main(int argc, char** argv)
+int kvdesc_main(int argc, char** argv)
 {
-    kv::use_display();
     kv::program_start(argc, argv);
     DescOptions options;
     if (!parse_desc_options(argc, argv, &options)) usage();

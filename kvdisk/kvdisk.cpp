@@ -6,6 +6,8 @@
 // program number and deletes its work files. With KVREPEAT=N the five
 // phases run N times, each time from clean work files, and every figure
 // keeps its fastest repetition.
+#include "kvdisk/kvdisk.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +55,7 @@ void label(const char* text)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int kvdisk_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
     DiskOptions options;

@@ -3,6 +3,8 @@
 // (mirrored and scaled), and, when a graphics mode is available, plots the
 // data, the spectrum with the high harmonics removed, and the rebuilt
 // waveform over the original.
+#include "kvfloat/kvfloat.h"
+
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -15,7 +17,6 @@
 #include "kvfloat/fft.h"
 #include "kvfloat/options.h"
 #include "kvfloat/waveform.h"
-#include "platform/display/display.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/rng.h"
@@ -129,9 +130,8 @@ void print_time(TimeFigure figure, const char* label)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int kvfloat_main(int argc, char** argv)
 {
-    kv::use_display();
     kv::program_start(argc, argv);
     FloatOptions options;
     if (!parse_float_options(argc, argv, &options)) usage();

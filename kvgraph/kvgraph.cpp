@@ -4,6 +4,8 @@
 // of small business graphs. Each random test's label carries the pixels it
 // covered, worked out outside the timed interval. With KVREPEAT=N the seven
 // tests run N times and every figure keeps its fastest repetition.
+#include "kvgraph/kvgraph.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +16,6 @@
 #include "graphics/graphics.h"
 #include "kvgraph/drawing.h"
 #include "kvgraph/options.h"
-#include "platform/display/display.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/runtime.h"
@@ -102,9 +103,8 @@ void take_interval(Repetitions& reps, int item, Interval& total)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int kvgraph_main(int argc, char** argv)
 {
-    kv::use_display();
     kv::program_start(argc, argv);
     GraphOptions options;
     if (!parse_graph_options(argc, argv, &options)) usage();

@@ -2,6 +2,8 @@
 // scripts, beside a reference machine's when one is named: a plain table,
 // comma-separated values or JSON on standard output. It only reads: no
 // screen, no virtual PC, and no file is ever created or changed.
+#include "kvresults/kvresults.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,7 +31,7 @@ int usage_error(const std::string& error)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int kvresults_main(int argc, char** argv)
 {
     ResultsOptions options;
     std::string error;

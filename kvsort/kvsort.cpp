@@ -1,6 +1,8 @@
 // KVSORT: the processor speed test. Fills an array of 16-bit values from the
 // generator seeded with 1, sorts it with the run-time library's qsort, and
 // records the two phases and their total under its program number.
+#include "kvsort/kvsort.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +49,7 @@ int descending(const void* a, const void* b)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int kvsort_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
     SortOptions options;

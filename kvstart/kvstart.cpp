@@ -2,12 +2,13 @@
 // run-length encoded PCX file chosen by the screen's height, in the best
 // graphics mode, waits for a key and tells the controller what to do next:
 // 0 go on, 1 no picture could be shown, 2 the user pressed Esc.
+#include "kvstart/kvstart.h"
+
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
 #include "kvstart/title.h"
-#include "platform/display/display.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/dosfile.h"
 #include "platform/machine/keyboard.h"
@@ -43,9 +44,8 @@ int fail_restored()
 
 }  // namespace
 
-int main(int argc, char** argv)
+int kvstart_main(int argc, char** argv)
 {
-    kv::use_display();
     kv::program_start(argc, argv);
     videoconfig vc{};
     int mode = set_title_mode(argc > 1 ? argv[1] : nullptr, &vc);

@@ -2,6 +2,8 @@
 // (BIOS teletype, standard output, the graphics library on the full screen
 // and in a small window without wrapping), times each line length and each
 // path, and records the four paths' totals under its program number.
+#include "kvtext/kvtext.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +11,6 @@
 
 #include "kvtext/options.h"
 #include "kvtext/scroll.h"
-#include "platform/display/display.h"
 #include "platform/machine/runtime.h"
 #include "platform/machine/video.h"
 #include "results/figures.h"
@@ -60,9 +61,8 @@ int cell(int subtest, int column) { return subtest * COLUMNS + column; }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int kvtext_main(int argc, char** argv)
 {
-    kv::use_display();
     kv::program_start(argc, argv);
     TextOptions options;
     if (!parse_text_options(argc, argv, &options)) usage();

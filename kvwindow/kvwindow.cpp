@@ -2,6 +2,8 @@
 // seven overlapping windows and writes lines into each, then goes back
 // through them, writing again before closing each. One time covers the
 // whole sequence; the screen ends as it began.
+#include "kvwindow/kvwindow.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <iterator>
 
 #include "kvwindow/options.h"
-#include "platform/display/display.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/runtime.h"
 #include "results/figures.h"
@@ -99,9 +100,8 @@ void window_sequence(int nlines, CursorPos cursor)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int kvwindow_main(int argc, char** argv)
 {
-    kv::use_display();
     kv::program_start(argc, argv);
     WindowOptions options;
     if (!parse_window_options(argc, argv, &options)) usage();

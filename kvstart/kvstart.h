@@ -1,0 +1,4 @@
+// KVSTART as a library: the whole program, which main.cpp starts.
+#pragma once
+
+int kvstart_main(int argc, char** argv);
