@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
+#include "platform/machine/video.h"
 #include "textcell.h"
 
 namespace kv {
@@ -26,16 +26,20 @@ void write_text(const MachineState& m, const ModeInfo& info, const char* dir, ui
 {
     const uint8_t* mem = info.text_segment == 0xB000 ? m.text_mono : m.text_colour;
     bool mono = info.text_segment == 0xB000;
+    // The glyphs are the rows tests read of a live screen, so that the two
+    // files and the tests see one conversion.
+    const std::vector<std::string> rows = screen_text_rows(m, 1, 1, info.text_rows, info.text_cols);
     std::string txt, ans;
-    for (int row = 0; row < info.text_rows; ++row) {
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const std::string& text = rows[static_cast<size_t>(row)];
+        txt += text + '\n';
+        size_t at = 0;
         int last = -1;
         bool underlined = false;
         for (int col = 0; col < info.text_cols; ++col) {
+            size_t len = 1;  // one glyph of UTF-8
+            while (at + len < text.size() && (static_cast<unsigned char>(text[at + len]) & 0xC0) == 0x80) ++len;
             const uint8_t* cell = mem + (row * info.text_cols + col) * 2;
-            // Every byte is a glyph: the table never gives a control character.
-            char utf8[4];
-            int len = cp437_to_utf8(cell[0], utf8);
-            txt.append(utf8, static_cast<size_t>(len));
             CellLook look = cell_look(cell[1], mono);
             int key = look.fg | look.bg << 4 | (look.underline ? 0x100 : 0);
             if (key != last) {
@@ -50,9 +54,9 @@ void write_text(const MachineState& m, const ModeInfo& info, const char* dir, ui
                 last = key;
                 underlined = look.underline;
             }
-            ans.append(utf8, static_cast<size_t>(len));
+            ans.append(text, at, len);
+            at += len;
         }
-        txt += '\n';
         ans += "\x1b[0m\n";
     }
     for (auto [ext, body] : {std::pair{"txt", &txt}, std::pair{"ans", &ans}}) {

@@ -3,9 +3,11 @@
 // video memory page 0, in graphics modes through the glyph cells.
 #include "platform/machine/video.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/machine/cells.h"
+#include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
 
@@ -49,6 +51,28 @@ void bios_get_cursor(int* row, int* col)
 }
 
 int bios_video_mode() { return machine()->video_mode.load(); }
+
+std::vector<std::string> screen_text_rows(const MachineState& m, int top, int left, int bottom, int right)
+{
+    const ModeInfo& info = mode_in_force(m);
+    std::vector<std::string> rows;
+    if (info.graphics) return rows;
+    const uint8_t* mem = info.text_segment == 0xB000 ? m.text_mono : m.text_colour;
+    top = std::max(top, 1);
+    left = std::max(left, 1);
+    bottom = std::min(bottom, info.text_rows);
+    right = std::min(right, info.text_cols);
+    for (int row = top; row <= bottom; ++row) {
+        std::string text;
+        for (int col = left; col <= right; ++col) {
+            char utf8[4];
+            int len = cp437_to_utf8(mem[((row - 1) * info.text_cols + col - 1) * 2], utf8);
+            text.append(utf8, static_cast<size_t>(len));
+        }
+        rows.push_back(std::move(text));
+    }
+    return rows;
+}
 
 void bios_teletype(uint8_t ch)
 {

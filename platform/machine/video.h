@@ -3,8 +3,12 @@
 // this process has none yet.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kv {
+
+struct MachineState;
 
 // Text video memory of a segment: B800h (colour) or B000h (monochrome);
 // null for any other paragraph. Page 0 starts at the returned address.
@@ -29,5 +33,12 @@ bool bios_display_combination(uint8_t* active, uint8_t* alternate);
 
 // The current BIOS video mode.
 int bios_video_mode();
+
+// What page 0 of the current text mode shows from (top, left) to (bottom,
+// right), 1-based and inclusive: a row each, every cell as the UTF-8 of its
+// code page 437 glyph, so never a control character. The region is cut to
+// the screen; a graphics mode gives no rows. The .txt snapshots are these
+// rows of the whole screen.
+std::vector<std::string> screen_text_rows(const MachineState& m, int top, int left, int bottom, int right);
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "machine_fixture.h"
 #include "platform/graph/graph.h"
@@ -47,6 +48,27 @@ TEST_F(Video, SegmentsAndCursor)
     kv::bios_set_cursor(12, 34);
     EXPECT_EQ(cursor(), std::make_pair(12, 34));
     EXPECT_EQ(kv::bios_video_mode(), 3);
+}
+
+// What tests and the .txt snapshots read of a screen: every byte as its
+// glyph, control bytes too; the region cut to the mode's screen; no text in
+// a graphics mode.
+TEST_F(Video, ScreenTextRowsOfARegion)
+{
+    const uint8_t bytes[] = {0xDA, 0xC4, 'A', 0x0A, 0x00, 0x1B};
+    for (int i = 0; i < 6; ++i) ch(10 + i / 3, 20 + i % 3) = bytes[i];
+    EXPECT_EQ(kv::screen_text_rows(*m, 11, 21, 12, 23), (std::vector<std::string>{"┌─A", "◙ ←"}));
+    ch(24, 79) = 'z';
+    EXPECT_EQ(kv::screen_text_rows(*m, 25, 78, 30, 90), std::vector<std::string>{"  z"});
+    EXPECT_EQ(kv::screen_text_rows(*m, -3, 0, 1, 1), std::vector<std::string>{" "});
+    EXPECT_TRUE(kv::screen_text_rows(*m, 5, 5, 4, 10).empty());
+
+    ASSERT_NE(_setvideomode(1), 0);  // 40 columns a row
+    mem[39 * 2] = 'e';
+    mem[(40 + 39) * 2] = 'f';
+    EXPECT_EQ(kv::screen_text_rows(*m, 1, 39, 2, 80), (std::vector<std::string>{" e", " f"}));
+    ASSERT_NE(_setvideomode(18), 0);
+    EXPECT_TRUE(kv::screen_text_rows(*m, 1, 1, 25, 80).empty());
 }
 
 TEST_F(Video, TeletypeWritesKeepingTheAttributeAndMovesTheCursor)
