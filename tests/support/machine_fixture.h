@@ -3,12 +3,16 @@
 // teletype (they belong to the test runner) and standard input on a pipe
 // that the test holds, so that no stray input reaches the keyboard ring.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/display/display.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/video.h"
+#include "screen_golden.h"
 
 namespace kvtest {
 
@@ -39,6 +43,20 @@ inline kv::MachineState& test_machine(const char* adapter = "vga")
     close(saved_err);
     close(null);
     return *m;
+}
+
+// Whether the text screen of this process's machine shows the golden (see
+// screen_golden.h) at (top, left), 1-based; the region is the golden's size.
+inline testing::AssertionResult screen_region_is(int top, int left, std::string_view golden)
+{
+    const int bottom = top + golden_height(golden) - 1, right = left + golden_width(golden) - 1;
+    const kv::MachineState& m = test_machine();
+    auto shown = kv::screen_text_rows(m, top, left, bottom, right);
+    if (static_cast<int>(shown.size()) != bottom - top + 1 || (!shown.empty() && glyph_count(shown[0]) != size_t(right - left + 1)))
+        return testing::AssertionFailure() << "the golden at " << top << "," << left << " goes past the screen";
+    auto result = rows_are(shown, golden);
+    if (!result) result << "on the screen at " << top << "," << left;
+    return result;
 }
 
 }  // namespace kvtest
