@@ -110,6 +110,7 @@ inline ResultsFile current_machine()
 
 struct Run {
     kvtest::RunResult result;
+    kvtest::Snapshots shots;           // the text screens, read, to find by what they show
     std::vector<std::string> screens;  // .ans snapshots in order
     std::vector<std::string> pictures; // .png snapshots in order
     std::vector<std::string> all;      // every snapshot, in order, but the last
@@ -150,6 +151,7 @@ inline Run run_analyzer(const kvtest::TempDir& dir, const std::vector<std::strin
         if (f.ends_with(".ans")) run.screens.push_back(f);
         if (f.ends_with(".png")) run.pictures.push_back(f);
     }
+    run.shots = kvtest::Snapshots(run.screens);
     return run;
 }
 

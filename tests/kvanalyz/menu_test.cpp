@@ -25,13 +25,7 @@ using anztest::ENTER;
 using anztest::ESC;
 using anztest::UP;
 using kvtest::SnapScreen;
-
-const char* const ITEMS[8] = {
-    "Select a different reference machine",  "Display data for the reference machine",
-    "Select a machine to compare to the reference           ",
-    "Display data for comparison machine",   "Text comparison of both machines",
-    "Graphical comparison of major features", "Printed comparison in detail", "Return to main menu",
-};
+using kvtest::Snapshots;
 
 std::string repeat(const std::string& key, int n)
 {
@@ -49,7 +43,10 @@ int bar_on(const SnapScreen& s)
     return found;
 }
 
-std::string title_of(const SnapScreen& s) { return s.text(7, 12, 55); }
+std::string title_of(const SnapScreen* s) { return s != nullptr ? s->text(7, 12, 55) : "(no screen)"; }
+
+// The machine list (its pattern in the frame at row 4) is shown.
+bool list_shown(const SnapScreen& s) { return s.text(4, 3, 5) == "*.tim"; }
 
 // The title as drawn over the frame line of 55 columns.
 std::string framed(const std::string& title)
@@ -77,29 +74,43 @@ TEST_F(AnalyzerMenu, LayoutTitleAndFirstPosition)
 {
     auto r = run({"-FCURRENT", "-SIBMAT339.TIM", "-B"}, ESC);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
-    SnapScreen s(r.screens.at(0));
-    // Eight items 55 columns wide: the interior at row 8, column 12.
-    EXPECT_TRUE(s.is(7, 11, 0xDA));
-    EXPECT_TRUE(s.is(16, 67, 0xD9));
-    for (int i = 0; i < 8; ++i) {
-        std::string item = ITEMS[i];
-        item.resize(55, ' ');
-        EXPECT_EQ(s.text(8 + i, 12, 55), item) << i;
-    }
-    EXPECT_EQ(title_of(s), framed(" Display and compare IBMAT339.TIM and CURRENT "));
-    EXPECT_EQ(s.text(16, 12, 36), "Press Enter to select, ESC to return");
-    EXPECT_EQ(bar_on(s), 5) << "the bar starts on the chart";
+    ASSERT_FALSE(r.shots.empty());
+    const SnapScreen& s = r.shots.front();
+    // Eight items 55 columns wide: the interior at row 8, column 12; the
+    // bar starts on the chart.
+    EXPECT_TRUE(s.region_is(7, 11, R"(
+┌ Display and compare IBMAT339.TIM and CURRENT ─────────┐
+│Select a different reference machine                   │
+│Display data for the reference machine                 │
+│Select a machine to compare to the reference           │
+│Display data for comparison machine                    │
+│Text comparison of both machines                       │
+│Graphical comparison of major features                 │
+│Printed comparison in detail                           │
+│Return to main menu                                    │
+└Press Enter to select, ESC to return───────────────────┘
+)"));
+    EXPECT_TRUE(s.attrs_are(8, 12, {{0x1E, '.'}, {0x30, '#'}}, R"(
+.......................................................
+.......................................................
+.......................................................
+.......................................................
+.......................................................
+#######################################################
+.......................................................
+.......................................................
+)"));
 
     // -a and -b alone, or a negative program number, start the menu too.
     for (auto args : {std::vector<std::string>{"-a", "-b"}, {"-p-1", "-fX"}, {}}) {
         auto m = run(args, repeat(DOWN, 2) + ENTER);
         ASSERT_EQ(m.result.exit_code, 0) << args.size();
-        SnapScreen first(m.screens.at(0));
-        EXPECT_EQ(bar_on(first), 5);
-        EXPECT_EQ(title_of(first), framed(args.size() == 2 && args[1] == "-fX"
-                                              ? " Display and compare (none) and X "
-                                              : " Display and compare (none) and (none) "));
-        EXPECT_EQ(bar_on(SnapScreen(m.screens.at(2))), 7) << "Return to main menu ends it";
+        ASSERT_FALSE(m.shots.empty());
+        EXPECT_EQ(bar_on(m.shots.front()), 5);
+        EXPECT_EQ(title_of(&m.shots.front()), framed(args.size() == 2 && args[1] == "-fX"
+                                                         ? " Display and compare (none) and X "
+                                                         : " Display and compare (none) and (none) "));
+        EXPECT_EQ(bar_on(m.shots.back()), 7) << "Return to main menu ends it";
     }
 }
 
@@ -112,25 +123,42 @@ TEST_F(AnalyzerMenu, MissingMachinesAreSaidAndMoveTheBar)
                              + ESC;
     auto r = run({}, keys);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
-    ASSERT_EQ(r.screens.size(), 16u);
-    auto screen = [&](size_t i) { return SnapScreen(r.screens[i]); };
+    const Snapshots& shots = r.shots;
+    ASSERT_EQ(shots.size(), 16u) << "one screen before each key";
 
-    EXPECT_EQ(screen(2).text(22, 21, 37), "You must specify both machines first!");
-    EXPECT_EQ(bar_on(screen(3)), 0);
+    const SnapScreen* both = shots.first_with("You must specify both machines first!");
+    ASSERT_TRUE(both) << shots.listing();
+    EXPECT_EQ(both->text(22, 21, 37), "You must specify both machines first!");
+    const SnapScreen* menu = shots.next(both);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(bar_on(*menu), 0);
 
     // The machine list: sorted names from row 5, column 3.
-    SnapScreen list = screen(4);
-    EXPECT_EQ(list.text(5, 3, 12), "CURRENT.TIM ");
-    EXPECT_EQ(list.text(6, 3, 12), "IBMAT339.TIM");
-    EXPECT_EQ(list.text(4, 3, 5), "*.tim");
-    EXPECT_EQ(list.attr(5, 3), 0x30);
+    const SnapScreen* list = shots.first(list_shown, menu);
+    ASSERT_TRUE(list) << shots.listing();
+    EXPECT_TRUE(list->region_is(4, 2, R"(
+┌*.tim───────┐
+│CURRENT.TIM │
+│IBMAT339.TIM│
+└────────────┘
+)"));
+    EXPECT_EQ(list->attr(5, 3), 0x30);
 
-    EXPECT_EQ(title_of(screen(6)), framed(" Display and compare IBMAT339.TIM and (none) "));
-    EXPECT_EQ(bar_on(screen(6)), 0) << "the menu comes back on the item chosen";
-    EXPECT_EQ(screen(11).text(22, 21, 37), "You must specify both machines first!");
-    EXPECT_EQ(bar_on(screen(12)), 2) << "with a reference, the bar goes to the comparison choice";
-    EXPECT_EQ(screen(14).text(22, 24, 32), "You must select a machine first!");
-    EXPECT_EQ(bar_on(screen(15)), 0);
+    menu = shots.first([](const SnapScreen& s) { return !list_shown(s); }, list);
+    ASSERT_TRUE(menu) << shots.listing();
+    EXPECT_EQ(title_of(menu), framed(" Display and compare IBMAT339.TIM and (none) "));
+    EXPECT_EQ(bar_on(*menu), 0) << "the menu comes back on the item chosen";
+    both = shots.first_with("You must specify both machines first!", menu);
+    ASSERT_TRUE(both) << shots.listing();
+    EXPECT_EQ(both->text(22, 21, 37), "You must specify both machines first!");
+    menu = shots.next(both);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(bar_on(*menu), 2) << "with a reference, the bar goes to the comparison choice";
+    const SnapScreen* select = shots.first_with("You must select a machine first!", menu);
+    ASSERT_TRUE(select) << shots.listing();
+    EXPECT_EQ(select->text(22, 24, 32), "You must select a machine first!");
+    ASSERT_TRUE(shots.next(select));
+    EXPECT_EQ(bar_on(*shots.next(select)), 0);
 }
 
 TEST_F(AnalyzerMenu, LeavingTheListKeepsTheMachine)
@@ -138,11 +166,18 @@ TEST_F(AnalyzerMenu, LeavingTheListKeepsTheMachine)
     // Item 2: choose CURRENT.TIM as the comparison; then item 2 again and ESC.
     auto r = run({"-SIBMAT339.TIM", "-FX"}, repeat(UP, 3) + ENTER + ENTER + ENTER + ESC + ESC);
     ASSERT_EQ(r.result.exit_code, 0);
-    ASSERT_EQ(r.screens.size(), 8u);
-    EXPECT_EQ(title_of(SnapScreen(r.screens[3])), framed(" Display and compare IBMAT339.TIM and X "));
-    EXPECT_EQ(title_of(SnapScreen(r.screens[5])), framed(" Display and compare IBMAT339.TIM and CURRENT.TIM "));
-    EXPECT_EQ(title_of(SnapScreen(r.screens[7])), framed(" Display and compare IBMAT339.TIM and CURRENT.TIM "));
-    EXPECT_EQ(bar_on(SnapScreen(r.screens[7])), 2);
+    const Snapshots& shots = r.shots;
+    ASSERT_EQ(shots.size(), 8u) << "one screen before each key";
+    const SnapScreen* first_list = shots.first(list_shown);
+    ASSERT_TRUE(first_list) << shots.listing();
+    const SnapScreen* chosen = shots.next(first_list);   // Enter in the list
+    const SnapScreen* second_list = shots.first(list_shown, chosen);
+    const SnapScreen* left = shots.next(second_list);    // ESC in the list
+    ASSERT_TRUE(left) << shots.listing();
+    EXPECT_EQ(title_of(&shots.front()), framed(" Display and compare IBMAT339.TIM and X "));
+    EXPECT_EQ(title_of(chosen), framed(" Display and compare IBMAT339.TIM and CURRENT.TIM "));
+    EXPECT_EQ(title_of(left), framed(" Display and compare IBMAT339.TIM and CURRENT.TIM "));
+    EXPECT_EQ(bar_on(*left), 2);
 }
 
 TEST_F(AnalyzerMenu, AnEmptyListGivesNoMachine)
@@ -154,8 +189,16 @@ TEST_F(AnalyzerMenu, AnEmptyListGivesNoMachine)
     std::filesystem::permissions(bare.file("kvanalyz"), std::filesystem::perms::owner_all);
     auto r = anztest::run_analyzer(empty, {"-Sref"}, repeat(UP, 5) + ENTER + ENTER + ESC, {}, bare.file("kvanalyz"));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
-    ASSERT_EQ(r.screens.size(), 8u);
-    EXPECT_EQ(title_of(SnapScreen(r.screens[7])), framed(" Display and compare ref and (none) "));
+    ASSERT_EQ(r.shots.size(), 8u) << "one screen before each key";
+    const SnapScreen* list = r.shots.first(list_shown);
+    ASSERT_TRUE(list) << r.shots.listing();
+    EXPECT_TRUE(list->region_is(4, 2, R"(
+┌*.tim┐
+│     │
+└─────┘
+)"));
+    EXPECT_EQ(r.shots.next(list), &r.shots.back()) << "Enter in the empty list goes back to the menu";
+    EXPECT_EQ(title_of(&r.shots.back()), framed(" Display and compare ref and (none) "));
 }
 
 TEST_F(AnalyzerMenu, AtMostTwoHundredFiftySixMachinesAndTheMessageInABand)
@@ -172,24 +215,30 @@ TEST_F(AnalyzerMenu, AtMostTwoHundredFiftySixMachinesAndTheMessageInABand)
     auto r = anztest::run_analyzer(many, {}, repeat(UP, 5) + ENTER + " " + END + ENTER + ESC);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
     EXPECT_EQ(r.result.out, "") << "nothing on the console, which would scroll the screen";
-    ASSERT_EQ(r.screens.size(), 10u);
-    SnapScreen band(r.screens[6]);
-    EXPECT_EQ(band.text(22, 29, 22), "Sorry, too many files.");
-    EXPECT_EQ(band.text(23, 33, 13), "Press any key");
-    SnapScreen list(r.screens.at(7));
-    EXPECT_EQ(list.text(5, 3, 12), "IBMAT339.TIM");
-    EXPECT_EQ(list.text(6, 3, 12), "M000.TIM    ");
-    EXPECT_EQ(title_of(SnapScreen(r.screens[9])), framed(" Display and compare M254.TIM and (none) "));
-    for (int row : {1, 8, 16, 25})
-        EXPECT_EQ(SnapScreen(r.screens[9]).text(row, 1, 80), SnapScreen(r.screens[0]).text(row, 1, 80)) << row;
+    const Snapshots& shots = r.shots;
+    ASSERT_EQ(shots.size(), 10u) << "one screen before each key";
+    const SnapScreen* band = shots.first_with("Sorry, too many files.");
+    ASSERT_TRUE(band) << shots.listing();
+    EXPECT_EQ(band->text(22, 29, 22), "Sorry, too many files.");
+    EXPECT_EQ(band->text(23, 33, 13), "Press any key");
+    const SnapScreen* list = shots.next(band);
+    ASSERT_TRUE(list && list_shown(*list)) << shots.listing();
+    EXPECT_EQ(list->text(5, 3, 12), "IBMAT339.TIM");
+    EXPECT_EQ(list->text(6, 3, 12), "M000.TIM    ");
+    // After End and Enter: the menu as it was, with the last name listed.
+    const SnapScreen& menu = shots.back();
+    EXPECT_EQ(title_of(&menu), framed(" Display and compare M254.TIM and (none) "));
+    for (int row : {1, 8, 16, 25}) EXPECT_EQ(menu.row(row), shots.front().row(row)) << row;
 }
 
 TEST_F(AnalyzerMenu, LongNamesAreCutToFitTheTitle)
 {
     auto r = run({"-S" + std::string(30, 'R'), "-F" + std::string(20, 'C')}, ESC);
     ASSERT_EQ(r.result.exit_code, 0);
-    EXPECT_EQ(title_of(SnapScreen(r.screens.at(0))),
-              " Display and compare " + std::string(12, 'R') + ".. and " + std::string(12, 'C') + ".. ");
+    ASSERT_FALSE(r.shots.empty());
+    EXPECT_TRUE(r.shots.front().region_is(7, 11, R"(
+┌ Display and compare RRRRRRRRRRRR.. and CCCCCCCCCCCC.. ┐
+)"));
 }
 
 // The preview drawn by the list's hooks, in this process.
@@ -213,10 +262,7 @@ protected:
 
     std::string row(int r, int c, int len)
     {
-        const uint8_t* mem = kv::video_memory(0xB800);
-        std::string s;
-        for (int i = 0; i < len; ++i) s += static_cast<char>(mem[((r - 1) * 80 + c - 1 + i) * 2]);
-        return s;
+        return kv::screen_text_rows(kvtest::test_machine(), r, c, r, c + len - 1).at(0);
     }
     int attr(int r, int c) { return kv::video_memory(0xB800)[((r - 1) * 80 + c - 1) * 2 + 1]; }
 
@@ -244,12 +290,21 @@ TEST_F(Preview, ShowsTheEightDescriptionLinesAndRestoresTheScreen)
     preview_open();
     EXPECT_EQ(attr(5, 18), 0x00);
     preview("BOX.TIM     ");
-    const std::string expected[8] = {"     System: Test box", "        CPU:", "Coprocessor:", "two lines",
-                                     "      Video:",          "       Disk:", "   Software:", std::string(60, 'Z')};
+    // Rows 5 to 12, columns 18 to 77, inside the letters the screen held: a
+    // line break in a line shows as a blank, a line without its end is cut.
+    EXPECT_TRUE(kvtest::screen_region_is(4, 17, R"(
+wxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdef
+y     System: Test box                                       h
+a        CPU:                                                j
+cCoprocessor:                                                l
+etwo lines                                                   n
+g      Video:                                                p
+i       Disk:                                                r
+k   Software:                                                t
+mZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZv
+opqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx
+)"));
     for (int i = 0; i < 8; ++i) {
-        std::string line = expected[i];
-        line.resize(60, ' ');
-        EXPECT_EQ(row(5 + i, 18, 60), line) << i;
         EXPECT_EQ(attr(5 + i, 18), 0x30);
         EXPECT_EQ(attr(5 + i, 77), 0x30);
     }
@@ -269,15 +324,34 @@ TEST_F(Preview, IsSkippedWhileAKeyWaitsAndReadsNothingPastAShortFile)
     const uint8_t key = 'x';
     ASSERT_TRUE(kv::kb_put(kvtest::test_machine(), &key, 1));
     preview("SHORT.TIM   ");
-    EXPECT_EQ(row(5, 18, 60), std::string(60, ' '));
+    EXPECT_TRUE(kvtest::screen_region_is(4, 17, R"(
+wxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdef
+y                                                            h
+a                                                            j
+c                                                            l
+e                                                            n
+g                                                            p
+i                                                            r
+k                                                            t
+m                                                            v
+opqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx
+)"));
     EXPECT_EQ(attr(5, 18), 0x00) << "nothing drawn while the user moves on";
     kv::kb_getch();
 
     preview("SHORT.TIM   ");
-    std::string first = "     System: Short box";
-    first.resize(60, ' ');
-    EXPECT_EQ(row(5, 18, 60), first);
-    for (int i = 1; i < 8; ++i) EXPECT_EQ(row(5 + i, 18, 60), std::string(60, ' ')) << i;
+    EXPECT_TRUE(kvtest::screen_region_is(4, 17, R"(
+wxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdef
+y     System: Short box                                      h
+a                                                            j
+c                                                            l
+e                                                            n
+g                                                            p
+i                                                            r
+k                                                            t
+m                                                            v
+opqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx
+)"));
     preview_close();
     EXPECT_EQ(kvtest::read_file(dir.file("SHORT.tim")).size(), 100u) << "the file is only read";
 }

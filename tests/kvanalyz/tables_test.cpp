@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -26,12 +27,6 @@ const std::string USAGE =
     "   results.  With it, prog is the program number assigned by\n"
     "   KVBENCH, and file and standard are the filenames for the\n"
     "   files.  With prog specified, file must be included.\n";
-
-const std::string DASHES = [] {
-    std::string s;
-    for (int i = 0; i < 32; ++i) s += SnapScreen::glyph(0xC4);
-    return s;
-}();
 
 class Analyzer : public testing::Test {
 protected:
@@ -74,19 +69,26 @@ TEST_F(Analyzer, OneProgramModeShowsTheDetailBesideTheReference)
 {
     auto r = run({"-P6", "-FCURRENT", "-SIBMAT339.TIM"}, ENTER);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
-    ASSERT_EQ(r.screens.size(), 1u);
-    SnapScreen s(r.screens[0]);
-    // Four rows: centred with their interior at row 10, column 8.
-    EXPECT_EQ(s.text(9, 8, 63), DASHES + "   IBMAT339   CURRENT  % of Ref");
-    const std::vector<std::string> rows = {
-        "              Data File Creation:      5.49      2.74      200%",
-        "             Index File Creation:     N/A        1.09     N/A  ",  // only the current machine has it
-        "               Report Generation:     N/A       N/A       N/A  ",  // a -2 line is not skipped
-        "         Total: Disk Performance:     20.00     10.00      200%",  // 364 and 182 ticks
-    };
-    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(s.text(10 + static_cast<int>(i), 8, 63), rows[i]) << i;
-    EXPECT_EQ(s.text(14, 7, 18), SnapScreen::glyph(0xC0) + "Press ESC to exit");
-    EXPECT_EQ(s.attr(10, 8), 0x1E) << "no selection bar in the detail";
+    ASSERT_EQ(r.shots.size(), 1u);
+    const SnapScreen& s = r.shots.front();
+    // Four rows, centred with their interior at row 10, column 8: Index
+    // File Creation only the current machine has; a -2 line is not
+    // skipped; the total is 364 and 182 ticks.
+    EXPECT_TRUE(s.region_is(9, 7, R"(
+┌────────────────────────────────   IBMAT339   CURRENT  % of Ref┐
+│              Data File Creation:      5.49      2.74      200%│
+│             Index File Creation:     N/A        1.09     N/A  │
+│               Report Generation:     N/A       N/A       N/A  │
+│         Total: Disk Performance:     20.00     10.00      200%│
+└Press ESC to exit──────────────────────────────────────────────┘
+)"));
+    // No selection bar in the detail.
+    EXPECT_TRUE(s.attrs_are(10, 8, {{0x1E, '.'}}, R"(
+...............................................................
+...............................................................
+...............................................................
+...............................................................
+)"));
 
     // ESC ends it as Enter does.
     EXPECT_EQ(run({"-p6", "-fCURRENT", "-sIBMAT339.TIM"}, ESC).result.exit_code, 0);
@@ -100,11 +102,13 @@ TEST_F(Analyzer, ATotalOnlyInTheComparisonFileIsLabelledFromIt)
     cur.save(dir.file("B.tim"));
     auto r = run({"-P2", "-FB.TIM", "-SA"}, ENTER);
     ASSERT_EQ(r.result.exit_code, 0);
-    SnapScreen s(r.screens.at(0));
+    ASSERT_FALSE(r.shots.empty());
     // One row: interior at row 12; the end record is never shown.
-    EXPECT_EQ(s.text(11, 8, 63), DASHES + "          A     B.TIM  % of Ref");
-    EXPECT_EQ(s.text(12, 8, 63), "         Total: Window/Scrolling:     N/A        5.00     N/A  ");
-    EXPECT_EQ(s.text(13, 7, 18), SnapScreen::glyph(0xC0) + "Press ESC to exit");
+    EXPECT_TRUE(r.shots.front().region_is(11, 7, R"(
+┌────────────────────────────────          A     B.TIM  % of Ref┐
+│         Total: Window/Scrolling:     N/A        5.00     N/A  │
+└Press ESC to exit  No reference times.─────────────────────────┘
+)"));
 }
 
 TEST_F(Analyzer, ProgramZeroShowsThePlainDescriptionLines)
@@ -118,17 +122,21 @@ TEST_F(Analyzer, ProgramZeroShowsThePlainDescriptionLines)
     ref.save(dir.file("IBMAT339.TIM"));
     auto r = run({"-P0", "-FCURRENT", "-SIBMAT339.TIM"}, ENTER);
     ASSERT_EQ(r.result.exit_code, 0);
-    SnapScreen s(r.screens.at(0));
+    ASSERT_FALSE(r.shots.empty());
     // Eight rows at row 8, items 1 to 7 first, then item 0. The heading
     // does not cut the name; the box shows what fits.
-    EXPECT_EQ(s.text(7, 8, 63), DASHES + std::string(23, ' ') + "IBMAT339");
-    const char* const lines[8] = {"        CPU: current cpu", "Coprocessor: none", "     Memory: 640K", "      Video: VGA",
-                                  "       Disk: 20 MB", "   Software: DOS 3.3", "      Other:", "     System: Reference box"};
-    for (int i = 0; i < 8; ++i) {
-        std::string expected = lines[i];
-        expected.resize(63, ' ');
-        EXPECT_EQ(s.text(8 + i, 8, 63), expected) << i;
-    }
+    EXPECT_TRUE(r.shots.front().region_is(7, 7, R"(
+┌────────────────────────────────                       IBMAT339┐
+│        CPU: current cpu                                       │
+│Coprocessor: none                                              │
+│     Memory: 640K                                              │
+│      Video: VGA                                               │
+│       Disk: 20 MB                                             │
+│   Software: DOS 3.3                                           │
+│      Other:                                                   │
+│     System: Reference box                                     │
+└Press ESC to exit──────────────────────────────────────────────┘
+)"));
 }
 
 TEST_F(Analyzer, NoDataAndProgramsBeyondSevenShowTheMessage)
@@ -136,9 +144,10 @@ TEST_F(Analyzer, NoDataAndProgramsBeyondSevenShowTheMessage)
     for (const char* program : {"-P7", "-P8", "-P99"}) {
         auto r = run({program, "-FCURRENT", "-SIBMAT339.TIM"}, " ");
         ASSERT_EQ(r.result.exit_code, 0) << program;
-        SnapScreen s(r.screens.at(0));
-        EXPECT_EQ(s.text(22, 12, 56), "There is no data in the file yet.  Run some tests first.") << program;
-        EXPECT_EQ(s.text(23, 33, 13), "Press any key") << program;
+        const SnapScreen* s = r.shots.first_with("There is no data in the file yet.");
+        ASSERT_TRUE(s) << program << r.shots.listing();
+        EXPECT_EQ(s->text(22, 12, 56), "There is no data in the file yet.  Run some tests first.") << program;
+        EXPECT_EQ(s->text(23, 33, 13), "Press any key") << program;
     }
 }
 
@@ -147,10 +156,14 @@ TEST_F(Analyzer, WithoutAReferenceTheReferenceColumnIsEmpty)
     for (auto args : {std::vector<std::string>{"-P4", "-FCURRENT"}, {"-P4", "-FCURRENT", "-S"}}) {
         auto r = run(args, ENTER);
         ASSERT_EQ(r.result.exit_code, 0);
-        SnapScreen s(r.screens.at(0));
-        EXPECT_EQ(s.text(10, 8, 63), DASHES + "      N/A     CURRENT  % of Ref");
-        EXPECT_EQ(s.text(11, 8, 63), "                 Data Generation:     N/A        0.27     N/A  ");
-        EXPECT_EQ(s.text(13, 8, 63), "                 Total: CPU/Sort:     N/A        1.37     N/A  ");
+        ASSERT_FALSE(r.shots.empty());
+        EXPECT_TRUE(r.shots.front().region_is(10, 7, R"(
+┌────────────────────────────────      N/A     CURRENT  % of Ref┐
+│                 Data Generation:     N/A        0.27     N/A  │
+│                       Data Sort:     N/A        1.09     N/A  │
+│                 Total: CPU/Sort:     N/A        1.37     N/A  │
+└Press ESC to exit  No reference times.─────────────────────────┘
+)"));
     }
     EXPECT_FALSE(kvtest::file_exists(dir.file(".tim"))) << "nothing opened under an empty name";
 }
@@ -160,26 +173,49 @@ TEST_F(Analyzer, SummaryOfSixProgramsWithDetailOnEnter)
     // The menu starts on item 5; Up and Enter choose the text comparison.
     auto r = run({"-FCURRENT", "-SIBMAT339.TIM", "-B"}, UP + ENTER + DOWN + DOWN + DOWN + ENTER + ESC + ESC + ESC);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
-    ASSERT_GE(r.screens.size(), 7u);
-    SnapScreen summary(r.screens[2]);
-    EXPECT_EQ(summary.text(8, 8, 63), DASHES + "   IBMAT339   CURRENT  % of Ref");
-    EXPECT_EQ(summary.text(9, 8, 63), "           Total: Text Scrolling:     20.00     10.00      200%");
-    EXPECT_EQ(summary.text(14, 8, 63), "         Total: Disk Performance:     20.00     10.00      200%");
-    EXPECT_EQ(summary.attr(9, 8), 0x30) << "the bar on the first row";
     // The totals end with the overall index; Enter there shows no detail.
-    EXPECT_EQ(summary.text(15, 8, 63), std::string(32, ' ') + "Overall index: 200 (6 programs)");
-    EXPECT_EQ(summary.text(16, 7, 39), SnapScreen::glyph(0xC0) + "Press Enter for detail, ESC to return.");
+    constexpr std::string_view SUMMARY = R"(
+┌────────────────────────────────   IBMAT339   CURRENT  % of Ref┐
+│           Total: Text Scrolling:     20.00     10.00      200%│
+│         Total: Window/Scrolling:      5.49      2.74      200%│
+│Total: Graphics (640x480,16 col):     27.47     13.73      200%│
+│                 Total: CPU/Sort:      2.74      1.37      200%│
+│           Total: Floating Point:     10.98      5.49      200%│
+│         Total: Disk Performance:     20.00     10.00      200%│
+│                                Overall index: 200 (6 programs)│
+└Press Enter for detail, ESC to return.─────────────────────────┘
+)";
+    // The bar on the first row.
+    constexpr std::string_view BAR_ON_FIRST = R"(
+###############################################################
+...............................................................
+...............................................................
+...............................................................
+...............................................................
+...............................................................
+...............................................................
+)";
+    const SnapScreen* summary = r.shots.first_with("Overall index");
+    ASSERT_TRUE(summary) << r.shots.listing();
+    EXPECT_TRUE(summary->region_is(8, 7, SUMMARY));
+    EXPECT_TRUE(summary->attrs_are(9, 8, {{0x1E, '.'}, {0x30, '#'}}, BAR_ON_FIRST));
 
     // Down three times and Enter: the detail of program 4.
-    SnapScreen detail(r.screens[6]);
-    EXPECT_EQ(detail.text(11, 8, 63), "                 Data Generation:      0.54      0.27      200%");
-    EXPECT_EQ(detail.text(12, 8, 63), "                       Data Sort:      2.19      1.09      200%");
-    EXPECT_EQ(detail.text(13, 8, 63), "                 Total: CPU/Sort:      2.74      1.37      200%");
+    const SnapScreen* detail = r.shots.first_with("Data Generation:");
+    ASSERT_TRUE(detail) << r.shots.listing();
+    EXPECT_TRUE(detail->region_is(10, 7, R"(
+┌────────────────────────────────   IBMAT339   CURRENT  % of Ref┐
+│                 Data Generation:      0.54      0.27      200%│
+│                       Data Sort:      2.19      1.09      200%│
+│                 Total: CPU/Sort:      2.74      1.37      200%│
+└Press ESC to exit──────────────────────────────────────────────┘
+)"));
 
     // ESC goes back to the summary, rebuilt with the bar on its first row.
-    SnapScreen again(r.screens[7]);
-    EXPECT_EQ(again.attr(9, 8), 0x30);
-    EXPECT_EQ(again.attr(12, 8), 0x1E);
+    const SnapScreen* again = r.shots.next(detail);
+    ASSERT_TRUE(again) << r.shots.listing();
+    EXPECT_TRUE(again->region_is(8, 7, SUMMARY));
+    EXPECT_TRUE(again->attrs_are(9, 8, {{0x1E, '.'}, {0x30, '#'}}, BAR_ON_FIRST));
 }
 
 TEST_F(Analyzer, DisplayingOneMachineShowsNoSecondColumn)
@@ -187,9 +223,14 @@ TEST_F(Analyzer, DisplayingOneMachineShowsNoSecondColumn)
     // Item 1 from the menu: the reference alone.
     auto r = run({"-SIBMAT339.TIM"}, UP + UP + UP + UP + ENTER + ESC + ESC);
     ASSERT_EQ(r.result.exit_code, 0);
-    SnapScreen s(r.screens.at(5));
-    EXPECT_EQ(s.text(8, 8, 63), DASHES + "   IBMAT339     N/A    % of Ref");
-    EXPECT_EQ(s.text(11, 8, 63), "Total: Graphics (640x480,16 col):     27.47     N/A       N/A  ");
+    const SnapScreen* s = r.shots.first_with("% of Ref");
+    ASSERT_TRUE(s) << r.shots.listing();
+    EXPECT_TRUE(s->region_is(8, 7, R"(
+┌────────────────────────────────   IBMAT339     N/A    % of Ref┐
+│           Total: Text Scrolling:     20.00     N/A       N/A  │
+│         Total: Window/Scrolling:      5.49     N/A       N/A  │
+│Total: Graphics (640x480,16 col):     27.47     N/A       N/A  │
+)"));
 }
 
 std::string expected_report()
@@ -308,11 +349,12 @@ TEST_F(Analyzer, AnInaccessiblePrinterIsSaid)
     for (const auto& c : cases) {
         auto r = run({"-FCURRENT", "-SIBMAT339.TIM"}, DOWN + ENTER + " " + ESC, {{"PRINTER", c.printer}, {"PATH", c.path}});
         ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
-        SnapScreen s(r.screens.at(2));  // menu, menu, message
+        const SnapScreen* s = r.shots.first_with(c.message);
+        ASSERT_TRUE(s) << r.shots.listing();
         const int len = static_cast<int>(c.message.size()) + 1;  // and the bell
         ASSERT_LE(len, 78);
-        EXPECT_EQ(s.text(22, (80 - len) / 2, len - 1), c.message);
-        EXPECT_TRUE(s.is(22, (80 - len) / 2 + len - 1, 0x07)) << "the message ends in the bell character";
+        EXPECT_EQ(s->text(22, (80 - len) / 2, len - 1), c.message);
+        EXPECT_TRUE(s->is(22, (80 - len) / 2 + len - 1, 0x07)) << "the message ends in the bell character";
     }
     EXPECT_FALSE(kvtest::file_exists(dir.file("LPT1")));
 }
@@ -324,10 +366,11 @@ TEST_F(Analyzer, APrinterFifoIsWrittenOnlyWithAReader)
     // Nobody reads: not accessible, said at once instead of waiting.
     auto r = run({"-FCURRENT", "-SIBMAT339.TIM"}, DOWN + ENTER + " " + ESC, {{"PRINTER", "printer.fifo"}});
     ASSERT_EQ(r.result.exit_code, 0) << "waited for a reader";
-    ASSERT_GE(r.screens.size(), 3u);
     const std::string message = "Printer/file printer.fifo not accessible!";
+    const SnapScreen* said = r.shots.first_with(message);
+    ASSERT_TRUE(said) << r.shots.listing();
     const int len = static_cast<int>(message.size()) + 1;  // and the bell
-    EXPECT_EQ(SnapScreen(r.screens[2]).text(22, (80 - len) / 2, len - 1), message);
+    EXPECT_EQ(said->text(22, (80 - len) / 2, len - 1), message);
 
     // With a reader the report goes through, as to a spooler's pipe; it is
     // small enough to wait in the pipe until the analyzer has ended.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 using kvtest::RunOptions;
 using kvtest::RunResult;
 using kvtest::SnapScreen;
+using kvtest::Snapshots;
 using kvtest::TempDir;
 
 const std::string USAGE =
@@ -123,13 +125,7 @@ public:
     }
 
     // The text screens in the order they were taken.
-    std::vector<SnapScreen> screens() const
-    {
-        std::vector<SnapScreen> all;
-        for (const auto& path : kvtest::snapshots(snaps_)) all.emplace_back(path);
-        return all;
-    }
-    std::vector<std::string> screen_files() const { return kvtest::snapshots(snaps_); }
+    Snapshots screens() const { return Snapshots(snaps_); }
 
     std::string work(const std::string& name) const { return work_ + "/" + name; }
     std::string bin(const std::string& name) const { return bin_ + "/" + name; }
@@ -141,16 +137,25 @@ private:
     std::string bin_, work_, snaps_, log_;
 };
 
-std::string row_text(const SnapScreen& s, int row) { return s.text(row, 1, 80); }
+bool is_menu(const SnapScreen& s) { return s.valid() && s.contains("Benchmark Main Menu"); }
 
-bool shows(const SnapScreen& s, const std::string& text)
-{
-    for (int r = 1; r <= 25; ++r)
-        if (row_text(s, r).find(text) != std::string::npos) return true;
-    return false;
-}
-
-bool is_menu(const SnapScreen& s) { return s.valid() && shows(s, "Benchmark Main Menu"); }
+// The menu box as it stands on every menu screen.
+constexpr std::string_view MENU = R"(
+┌Benchmark Main Menu───────────────────┐
+│Text Scrolling -- DOS/BIOS/C          │
+│Text Windows -- direct video access   │
+│Graphics Video -- lines, fills, graphs│
+│CPU Speed -- Sort test                │
+│Floating Point -- FFT                 │
+│Disk Speed -- Database test           │
+│Run all above tests                   │
+│Display and compare results           │
+│Describe this machine                 │
+│Save data file                        │
+│Return to DOS                         │
+│About these benchmarks                │
+└Press Enter to select, ESC to return──┘
+)";
 
 // The last program the controller started, or "".
 std::string last_started(const Suite& suite)
@@ -159,14 +164,17 @@ std::string last_started(const Suite& suite)
     return log.empty() ? std::string() : log.back();
 }
 
+// A message band (white on red at row 22) is shown.
+bool band(const SnapScreen& s) { return s.valid() && s.attr(22, 1) == 0x4F; }
+
 // The texts of the message bands (white on red at row 22) in the order they
 // were shown, one snapshot each: a band waits for one key.
 std::vector<std::string> band_messages(const Suite& suite)
 {
     std::vector<std::string> found;
     for (const auto& s : suite.screens()) {
-        if (!s.valid() || s.attr(22, 1) != 0x4F) continue;
-        const std::string row = row_text(s, 22);
+        if (!band(s)) continue;
+        const std::string row = s.row(22);
         const size_t first = row.find_first_not_of(' ');
         if (first != std::string::npos) found.push_back(row.substr(first, row.find_last_not_of(' ') - first + 1));
     }
@@ -184,7 +192,7 @@ int selected_item(const SnapScreen& s)
 bool blank(const SnapScreen& s)
 {
     for (int r = 1; r <= 25; ++r)
-        if (row_text(s, r) != std::string(80, ' ')) return false;
+        if (s.row(r) != std::string(80, ' ')) return false;
     return true;
 }
 
@@ -192,7 +200,7 @@ bool blank(const SnapScreen& s)
 // when the machine ends shows there the screen the suite found (blank in a
 // fresh machine). The tests on a machine of their own check the restored
 // screen byte for byte.
-void expect_blank_at_end(const std::vector<SnapScreen>& screens, size_t keys)
+void expect_blank_at_end(const Snapshots& screens, size_t keys)
 {
     if (screens.size() > keys) {
         EXPECT_TRUE(blank(screens.back()));
@@ -300,14 +308,26 @@ TEST(KvbenchMenu, FirstShownOnTheBackgroundWithRunAllSelected)
     RunResult r = suite.run({}, ESC);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     auto screens = suite.screens();
-    ASSERT_GE(screens.size(), 1u);
-    const SnapScreen& menu = screens[0];  // before the Esc
-    ASSERT_TRUE(is_menu(menu));
+    ASSERT_FALSE(screens.empty());
+    const SnapScreen& menu = screens.front();  // before the Esc
+    ASSERT_TRUE(is_menu(menu)) << screens.listing();
+    EXPECT_TRUE(menu.region_is(MENU_TOP - 1, MENU_LEFT - 1, MENU));
+    EXPECT_TRUE(menu.attrs_are(MENU_TOP, MENU_LEFT, {{0x1E, '.'}, {SELECT_ATTR, '#'}}, R"(
+......................................
+......................................
+......................................
+......................................
+......................................
+......................................
+######################################
+......................................
+......................................
+......................................
+......................................
+......................................
+)"));
     EXPECT_EQ(selected_item(menu), RUN_ALL);
-    EXPECT_EQ(menu.text(MENU_TOP + RUN_ALL, MENU_LEFT, 19), "Run all above tests");
-    EXPECT_EQ(menu.text(MENU_TOP + 11, MENU_LEFT, 22), "About these benchmarks");
-    EXPECT_NE(row_text(menu, 2).find("Veltrane System Benchmarks  Version 1.00"), std::string::npos);
-    EXPECT_NE(row_text(menu, 18).find("Press Enter to select, ESC to return"), std::string::npos);
+    EXPECT_NE(menu.row(2).find("Veltrane System Benchmarks  Version 1.00"), std::string::npos);
     // Esc closed the whole-screen window: the screen the suite found.
     expect_blank_at_end(screens, 1);
 }
@@ -347,10 +367,12 @@ TEST(KvbenchMenu, ABenchmarkRunsOnABlankWindowAndTheMenuComesBackExactly)
     EXPECT_EQ(r.exit_code, 0) << r.err;
     // Snapshots, one before each key: the Enter on the sort entry, then the
     // Esc after the run. kvsort covered its screen with Z.
-    auto files = suite.screen_files();
-    ASSERT_GE(files.size(), 11u);
-    EXPECT_EQ(selected_item(SnapScreen(files[9])), SORT);
-    EXPECT_EQ(text_of(files[9]), text_of(files[10]));
+    auto screens = suite.screens();
+    const SnapScreen* before = screens.first([](const SnapScreen& s) { return selected_item(s) == SORT; });
+    ASSERT_TRUE(before) << screens.listing();
+    const SnapScreen* after = screens.next(before);
+    ASSERT_TRUE(after) << screens.listing();
+    EXPECT_EQ(text_of(before->path()), text_of(after->path())) << "characters and colours";
 }
 
 TEST(KvbenchMenu, TheAnalyzerAndTheEditorDrawOverTheMenuScreen)
@@ -366,11 +388,11 @@ TEST(KvbenchMenu, TheAnalyzerAndTheEditorDrawOverTheMenuScreen)
         RunResult r = suite.run({}, move(RUN_ALL, c.entry) + ENTER + ESC, {{"KVSTANDIN_DRAW", c.draws}});
         EXPECT_EQ(r.exit_code, 0) << r.err;
         auto screens = suite.screens();
-        const size_t tabs = move(RUN_ALL, c.entry).size();
-        ASSERT_GE(screens.size(), tabs + 2);
-        const SnapScreen& after = screens[tabs + 1];
-        EXPECT_EQ(after.text(1, 1, 3), "ZZZ") << c.entry;
-        EXPECT_EQ(selected_item(after), c.entry);
+        const SnapScreen* chosen = screens.first([&](const SnapScreen& s) { return selected_item(s) == c.entry; });
+        const SnapScreen* after = screens.next(chosen);  // the child has ended
+        ASSERT_TRUE(after) << c.entry << screens.listing();
+        EXPECT_EQ(after->text(1, 1, 3), "ZZZ") << c.entry;
+        EXPECT_EQ(selected_item(*after), c.entry);
     }
 }
 
@@ -380,9 +402,9 @@ TEST(KvbenchMenu, AnAnalyzerThatCannotBeStartedIsReported)
     RunResult r = suite.run({}, move(RUN_ALL, SORT) + ENTER + "x" + ESC);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     auto screens = suite.screens();
-    ASSERT_GE(screens.size(), 11u);
-    EXPECT_NE(row_text(screens[10], 22).find("No such file or directory -- couldn't run program."),
-              std::string::npos);
+    const SnapScreen* message = screens.first_with("No such file or directory -- couldn't run program.");
+    ASSERT_TRUE(message) << screens.listing();
+    EXPECT_NE(message->row(22).find("No such file or directory -- couldn't run program."), std::string::npos);
     EXPECT_EQ(suite.log(), (std::vector<std::string>{"kvstart", "kvsort -FCURRENT.TIM -P4 -B"}));
 }
 
@@ -395,13 +417,14 @@ TEST(KvbenchMenu, RunAllRunsTheSixBenchmarksWithoutTheAnalyzerThenSelectsIt)
                                                      "kvgraph -FMODEL80 -P3 -A", "kvsort -FMODEL80 -P4 -A",
                                                      "kvfloat -FMODEL80 -P5 -A", "kvdisk -FMODEL80 -P6 -A"}));
     auto screens = suite.screens();
-    ASSERT_GE(screens.size(), 2u);
-    const SnapScreen& first = screens[0];
-    const SnapScreen& after = screens[1];
-    EXPECT_EQ(selected_item(first), RUN_ALL);
-    ASSERT_TRUE(is_menu(after));
-    EXPECT_EQ(selected_item(after), ANALYZER);
-    EXPECT_FALSE(shows(after, "Z"));
+    const SnapScreen* first = screens.first(is_menu);  // before the Enter
+    ASSERT_TRUE(first) << screens.listing();
+    EXPECT_EQ(selected_item(*first), RUN_ALL);
+    const SnapScreen* after = screens.next(first);
+    ASSERT_TRUE(after && is_menu(*after)) << screens.listing();
+    EXPECT_TRUE(after->region_is(MENU_TOP - 1, MENU_LEFT - 1, MENU));
+    EXPECT_EQ(selected_item(*after), ANALYZER);
+    EXPECT_FALSE(after->contains("Z"));
 }
 
 TEST(KvbenchMenu, AProgramThatCannotBeStartedIsReportedAndStaysSelected)
@@ -410,26 +433,17 @@ TEST(KvbenchMenu, AProgramThatCannotBeStartedIsReportedAndStaysSelected)
     RunResult r = suite.run({}, move(RUN_ALL, SORT) + ENTER + "x" + ESC);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     auto screens = suite.screens();
-    ASSERT_GE(screens.size(), 12u);
-    const SnapScreen& message = screens[10];
-    EXPECT_EQ(row_text(message, 22).find("No such file or directory -- couldn't run program."), 14u);
-    EXPECT_EQ(message.attr(22, 15), 0x4F);
-    const SnapScreen& after = screens[11];
-    EXPECT_EQ(selected_item(after), SORT);
-    EXPECT_FALSE(shows(after, "couldn't run"));
+    const SnapScreen* message = screens.first_with("No such file or directory -- couldn't run program.");
+    ASSERT_TRUE(message) << screens.listing();
+    EXPECT_EQ(message->row(22).find("No such file or directory -- couldn't run program."), 14u);
+    EXPECT_EQ(message->attr(22, 15), 0x4F);
+    const SnapScreen* after = screens.next(message);
+    ASSERT_TRUE(after) << screens.listing();
+    EXPECT_EQ(selected_item(*after), SORT);
+    EXPECT_FALSE(after->contains("couldn't run"));
     EXPECT_EQ(suite.log(), std::vector<std::string>{"kvstart"});
 }
 
-// The screen that followed the first message band, or an invalid one.
-SnapScreen after_message(const Suite& suite)
-{
-    const auto files = suite.screen_files();
-    for (size_t i = 0; i + 1 < files.size(); ++i) {
-        SnapScreen s(files[i]);
-        if (s.valid() && s.attr(22, 1) == 0x4F) return SnapScreen(files[i + 1]);
-    }
-    return SnapScreen("");
-}
 
 TEST(KvbenchFailures, ABenchmarkThatFailsIsReportedInPlaceOfItsTable)
 {
@@ -451,10 +465,11 @@ TEST(KvbenchFailures, ABenchmarkThatFailsIsReportedInPlaceOfItsTable)
         EXPECT_EQ(r.exit_code, 0) << c.exit_codes << ": " << r.err;
         EXPECT_EQ(suite.log(), (std::vector<std::string>{"kvstart", c.started})) << c.exit_codes;
         EXPECT_EQ(band_messages(suite), std::vector<std::string>{c.message});
-        const SnapScreen after = after_message(suite);
-        ASSERT_TRUE(is_menu(after)) << c.exit_codes;
-        EXPECT_EQ(selected_item(after), c.entry);
-        EXPECT_FALSE(shows(after, "Z"));
+        const auto screens = suite.screens();
+        const SnapScreen* after = screens.next(screens.first(band));  // the key that ends the band
+        ASSERT_TRUE(after && is_menu(*after)) << c.exit_codes << screens.listing();
+        EXPECT_EQ(selected_item(*after), c.entry);
+        EXPECT_FALSE(after->contains("Z"));
     }
 }
 
@@ -481,9 +496,10 @@ TEST(KvbenchFailures, RunAllGoesOnAndThenNamesTheTestsThatFailed)
         EXPECT_EQ(band_messages(suite), c.message != nullptr ? std::vector<std::string>{c.message}
                                                              : std::vector<std::string>{});
         if (c.message == nullptr) continue;
-        const SnapScreen after = after_message(suite);
-        ASSERT_TRUE(is_menu(after)) << c.exit_codes;
-        EXPECT_EQ(selected_item(after), ANALYZER);
+        const auto screens = suite.screens();
+        const SnapScreen* after = screens.next(screens.first(band));
+        ASSERT_TRUE(after && is_menu(*after)) << c.exit_codes << screens.listing();
+        EXPECT_EQ(selected_item(*after), ANALYZER);
     }
 }
 
@@ -527,7 +543,7 @@ TEST(KvbenchTitle, KvstartExitCodesDecideTheWayOn)
         bool menu = false, title = false;
         for (const auto& s : screens) {
             menu = menu || is_menu(s);
-            title = title || (s.valid() && shows(s, "Version 1.00") && shows(s, "to return to DOS"));
+            title = title || (s.valid() && s.contains("Version 1.00") && s.contains("to return to DOS"));
         }
         EXPECT_EQ(menu, c.menu_shown) << c.name;
         EXPECT_EQ(title, c.title_shown) << c.name;
@@ -552,18 +568,19 @@ TEST(KvbenchTitle, TheRealTitleScreenProgramLeadsToTheMenuOrEndsOnEsc)
         o.env = {{"KVADAPTER", c.adapter}, {"KVSNAP", dir.path()}};
         RunResult r = kvtest::run_program("kvbench", {}, o);
         EXPECT_EQ(r.exit_code, 0) << c.adapter << c.keys << ": " << r.err;
-        bool menu = false;
-        for (const auto& path : kvtest::snapshots(dir.path())) menu = menu || is_menu(SnapScreen(path));
-        EXPECT_EQ(menu, c.menu) << c.adapter << " " << c.keys.size();
+        EXPECT_EQ(Snapshots(dir.path()).first(is_menu) != nullptr, c.menu) << c.adapter << " " << c.keys.size();
     }
 }
 
 // ---------------------------------------------------------------------------
 
+// The help viewer's footer, on its screens only.
+const std::string HELP_KEYS = "Use \u2191 \u2193 PgUp PgDn; press ESC to exit";
+
 class KvbenchHelp : public testing::Test {
 protected:
     Suite suite;
-    std::vector<SnapScreen> open_help(const std::string& keys_in_viewer)
+    Snapshots open_help(const std::string& keys_in_viewer)
     {
         RunResult r = suite.run({}, move(RUN_ALL, HELP) + ENTER + keys_in_viewer + ESC + ESC);
         EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -571,18 +588,19 @@ protected:
     }
 };
 
-std::string padded(const std::string& s) { return s + std::string(60 - s.size(), ' '); }
-
 TEST_F(KvbenchHelp, ShowsTheSuitesHelpBesideThePrograms)
 {
     auto screens = open_help("");
-    ASSERT_GE(screens.size(), 7u);
-    const SnapScreen& help = screens[6];
-    EXPECT_EQ(help.text(4, 10, 22), "About these benchmarks");
-    EXPECT_EQ(help.text(5, 10, 60), padded(" VELTRANE SYSTEM BENCHMARKS, VERSION 1.00"));
-    EXPECT_EQ(help.text(22, 10, 36), "Use \u2191 \u2193 PgUp PgDn; press ESC to exit");
-    EXPECT_TRUE(help.is(22, 69, 0x19));  // more lines below
-    EXPECT_TRUE(help.is(5, 70, 0xB3));   // 60 columns wide
+    const SnapScreen* help = screens.first_with(HELP_KEYS);
+    ASSERT_TRUE(help) << screens.listing();
+    // 60 columns wide, and more lines below.
+    EXPECT_TRUE(help->region_is(4, 9, R"(
+┌About these benchmarks──────────────────────────────────────┐
+│ VELTRANE SYSTEM BENCHMARKS, VERSION 1.00                   │
+)"));
+    EXPECT_TRUE(help->region_is(22, 9, R"(
+└Use ↑ ↓ PgUp PgDn; press ESC to exit───────────────────────↓┘
+)"));
 }
 
 TEST_F(KvbenchHelp, AtMost500LinesOf60Columns)
@@ -591,10 +609,27 @@ TEST_F(KvbenchHelp, AtMost500LinesOf60Columns)
     for (int i = 1; i <= 600; ++i) text += "line " + std::to_string(i) + "\n";
     write_text(suite.work("kvhelp.txt"), text);  // the current folder comes first
     auto screens = open_help(key_end());
-    ASSERT_GE(screens.size(), 8u);
-    const SnapScreen& last_page = screens[7];
-    EXPECT_EQ(last_page.text(5 + 16, 10, 60), padded("line 500"));
-    EXPECT_EQ(last_page.text(5, 10, 60), padded("line 484"));
+    const SnapScreen* last_page = screens.first_with("line 500");  // after End
+    ASSERT_TRUE(last_page) << screens.listing();
+    EXPECT_TRUE(last_page->region_is(5, 9, R"(
+│line 484                                                    │
+│line 485                                                    │
+│line 486                                                    │
+│line 487                                                    │
+│line 488                                                    │
+│line 489                                                    │
+│line 490                                                    │
+│line 491                                                    │
+│line 492                                                    │
+│line 493                                                    │
+│line 494                                                    │
+│line 495                                                    │
+│line 496                                                    │
+│line 497                                                    │
+│line 498                                                    │
+│line 499                                                    │
+│line 500                                                    │
+)"));
 }
 
 TEST_F(KvbenchHelp, LineEndsAndLongLines)
@@ -602,16 +637,20 @@ TEST_F(KvbenchHelp, LineEndsAndLongLines)
     write_text(suite.work("KVHELP.TXT"),
                "first\r\n" + std::string(65, 'a') + "b\n" + std::string(120, 'c') + "\nlast");
     auto screens = open_help("");
-    ASSERT_GE(screens.size(), 7u);
-    const SnapScreen& help = screens[6];
-    EXPECT_EQ(help.text(5, 10, 60), padded("first"));
-    EXPECT_EQ(help.text(6, 10, 60), std::string(60, 'a'));
+    const SnapScreen* help = screens.first_with(HELP_KEYS);
+    ASSERT_TRUE(help) << screens.listing();
     // A line longer than one read goes on as the next line; the last
-    // character of each read is taken for its line end.
-    EXPECT_EQ(help.text(7, 10, 60), std::string(60, 'c'));
-    EXPECT_EQ(help.text(8, 10, 60), padded(std::string(21, 'c')));
-    EXPECT_EQ(help.text(9, 10, 60), padded("las"));
-    EXPECT_TRUE(help.is(10, 9, 0xC0));  // the box holds the five lines
+    // character of each read is taken for its line end. The box holds the
+    // five lines.
+    EXPECT_TRUE(help->region_is(4, 9, R"(
+┌About these benchmarks──────────────────────────────────────┐
+│first                                                       │
+│aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa│
+│cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc│
+│ccccccccccccccccccccc                                       │
+│las                                                         │
+└Use ↑ ↓ PgUp PgDn; press ESC to exit────────────────────────┘
+)"));
 }
 
 TEST(KvbenchHelpMissing, SaysSoInAMessage)
@@ -620,9 +659,9 @@ TEST(KvbenchHelpMissing, SaysSoInAMessage)
     RunResult r = suite.run({}, move(RUN_ALL, HELP) + ENTER + "x" + ESC);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     auto screens = suite.screens();
-    ASSERT_GE(screens.size(), 7u);
-    EXPECT_NE(row_text(screens[6], 22).find("Unable to find help file kvhelp.txt."),
-              std::string::npos);
+    const SnapScreen* message = screens.first_with("Unable to find help file kvhelp.txt.");
+    ASSERT_TRUE(message) << screens.listing();
+    EXPECT_NE(message->row(22).find("Unable to find help file kvhelp.txt."), std::string::npos);
 }
 
 TEST(KvbenchDataFiles, AFifoUnderADataFilesNameIsPassedOver)
@@ -640,9 +679,9 @@ TEST(KvbenchDataFiles, AFifoUnderADataFilesNameIsPassedOver)
         bool title = false, background = false, help = false;
         for (const auto& s : suite.screens()) {
             if (!s.valid()) continue;
-            title = title || (shows(s, "Version 1.00") && shows(s, "to return to DOS"));
-            background = background || row_text(s, 2).find("Veltrane System Benchmarks  Version 1.00") != std::string::npos;
-            help = help || shows(s, " VELTRANE SYSTEM BENCHMARKS, VERSION 1.00");
+            title = title || (s.contains("Version 1.00") && s.contains("to return to DOS"));
+            background = background || s.row(2).find("Veltrane System Benchmarks  Version 1.00") != std::string::npos;
+            help = help || s.contains(" VELTRANE SYSTEM BENCHMARKS, VERSION 1.00");
         }
         EXPECT_TRUE(title && background && help) << name;
         EXPECT_EQ(last_started(suite), "kvanalyz -P4 -FCURRENT.TIM -SIBMAT339.TIM") << name;
@@ -797,10 +836,10 @@ TEST_F(KvbenchSave, NamesTheChildrenCouldNotTakeAreRefused)
 {
     RunResult r = run(save_as("MY RUN") + "x" + backspaces(6) + ".XYZ" + ENTER + "x" + ESC + then_sort());
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    int refused = 0;
-    for (const auto& s : suite.screens())
-        if (s.valid() && row_text(s, 22).find("Can't use that name.  Try another one.") != std::string::npos) ++refused;
-    EXPECT_EQ(refused, 2);  // a blank in the name; nothing before the '.'
+    const size_t refused = suite.screens().count([](const SnapScreen& s) {
+        return s.valid() && s.row(22).find("Can't use that name.  Try another one.") != std::string::npos;
+    });
+    EXPECT_EQ(refused, 2u);  // a blank in the name; nothing before the '.'
     EXPECT_EQ(text_of(suite.work("CURRENT.tim")), "results");
     EXPECT_EQ(sort_line(), "kvsort -FCURRENT.TIM -P4 -B");
 }
@@ -887,7 +926,7 @@ TEST(KvbenchSaveName, TheSameFileInAnotherCaseIsKeptWithoutAQuestion)
                                              move(SAVE, SORT) + ENTER + ESC);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(text_of(suite.work("MODEL80.tim")), "results");
-    for (const auto& s : suite.screens()) EXPECT_FALSE(s.valid() && shows(s, "use it anyway"));
+    for (const auto& s : suite.screens()) EXPECT_FALSE(s.valid() && s.contains("use it anyway"));
     EXPECT_EQ(suite.log().back(), "kvanalyz -P4 -Fmodel80.tim -SIBMAT339.TIM");
 }
 
@@ -921,10 +960,10 @@ TEST(KvbenchRepetitions, AValidKvrepeatIsTheStartingValueForEveryBenchmark)
         for (const auto& s : suite.screens()) {
             if (!is_menu(s)) continue;
             ++menus;
-            EXPECT_EQ(shows(s, " Repetitions: " + c.handed_on + " "), c.handed_on != "1") << name;
-            EXPECT_EQ(shows(s, "Repetitions"), c.handed_on != "1") << name;
+            EXPECT_EQ(s.contains(" Repetitions: " + c.handed_on + " "), c.handed_on != "1") << name;
+            EXPECT_EQ(s.contains("Repetitions"), c.handed_on != "1") << name;
             std::vector<std::string> rows;
-            for (int row = 1; row <= 25; ++row) rows.push_back(row != REPETITIONS_ROW ? row_text(s, row) : "");
+            for (int row = 1; row <= 25; ++row) rows.push_back(row != REPETITIONS_ROW ? s.row(row) : "");
             if (plain_menu.empty()) plain_menu = rows;
             EXPECT_EQ(rows, plain_menu) << name;
         }
@@ -953,19 +992,16 @@ TEST(KvbenchRepetitions, RInTheMenuStepsThemForTheBenchmarksStartedAfter)
     // The line while it is in force, on the menu, the bar where it was;
     // at one again the plain menu.
     const auto screens = suite.screens();
-    ASSERT_GE(screens.size(), 2u);
-    EXPECT_FALSE(shows(screens[0], "Repetitions"));
-    EXPECT_TRUE(shows(screens[1], " Repetitions: 3 "));
-    EXPECT_EQ(selected_item(screens[1]), RUN_ALL);
-    std::vector<std::string> last_menu;
-    for (const auto& s : screens)
-        if (is_menu(s)) {
-            last_menu.clear();
-            for (int row = 1; row <= 25; ++row) last_menu.push_back(row_text(s, row));
-        }
-    std::vector<std::string> plain;
-    for (int row = 1; row <= 25; ++row) plain.push_back(row_text(screens[0], row));
-    EXPECT_EQ(last_menu, plain);
+    const SnapScreen* plain = screens.first(is_menu);  // before the first R
+    ASSERT_TRUE(plain) << screens.listing();
+    EXPECT_FALSE(plain->contains("Repetitions"));
+    const SnapScreen* three = screens.next(plain);
+    ASSERT_TRUE(three) << screens.listing();
+    EXPECT_TRUE(three->contains(" Repetitions: 3 "));
+    EXPECT_EQ(selected_item(*three), RUN_ALL);
+    const SnapScreen* last_menu = screens.last(is_menu);
+    ASSERT_TRUE(last_menu);
+    EXPECT_EQ(last_menu->rows(1, 1, 25, 80), plain->rows(1, 1, 25, 80));
 }
 
 TEST(KvbenchRepetitions, TheKeyStepsThroughOneThreeFiveTenAndTheLineGoesAtOne)
@@ -1082,10 +1118,9 @@ TEST(KvbenchSuite, TheSortTestInAnEmptyFolder)
     EXPECT_EQ(kvtest::read_text(dir.file("XREF.TXT")), "IBMAT339.TIM\n");
     const bool analyzer = kvtest::file_exists(kvtest::bin_dir() + "kvanalyz");
     bool table = false, cannot = false;
-    for (const auto& path : kvtest::snapshots(dir.path())) {
-        SnapScreen s(path);
-        table = table || (s.valid() && shows(s, "% of Ref"));
-        cannot = cannot || (s.valid() && shows(s, "No such file or directory -- couldn't run program."));
+    for (const auto& s : Snapshots(dir.path())) {
+        table = table || (s.valid() && s.contains("% of Ref"));
+        cannot = cannot || (s.valid() && s.contains("No such file or directory -- couldn't run program."));
     }
     EXPECT_EQ(table, analyzer);
     EXPECT_EQ(cannot, !analyzer);
@@ -1105,11 +1140,10 @@ TEST(KvbenchSuite, ASortTestThatCannotRecordItsTimesIsReported)
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("Unable to record the times in the results file 'MODEL80'."), std::string::npos) << r.err;
     bool reported = false, table = false;
-    for (const auto& path : kvtest::snapshots(dir.path())) {
-        SnapScreen s(path);
+    for (const auto& s : Snapshots(dir.path())) {
         if (!s.valid()) continue;
-        reported = reported || shows(s, "KVSORT failed (exit code 1): its times were not recorded.");
-        table = table || shows(s, "% of Ref") || shows(s, "no data") || shows(s, "couldn't run");
+        reported = reported || s.contains("KVSORT failed (exit code 1): its times were not recorded.");
+        table = table || s.contains("% of Ref") || s.contains("no data") || s.contains("couldn't run");
     }
     EXPECT_TRUE(reported);
     EXPECT_FALSE(table);

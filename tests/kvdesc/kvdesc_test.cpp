@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 using kvtest::RunOptions;
 using kvtest::RunResult;
 using kvtest::SnapScreen;
+using kvtest::Snapshots;
 using kvtest::TempDir;
 
 const std::string USAGE =
@@ -32,6 +34,34 @@ const std::string USAGE =
     "   will allow you to edit other descriptions as well.\n";
 
 constexpr int KEY_F2 = 256 + 60;
+
+// The editor's box on a new file.
+constexpr std::string_view BOX = R"(
+┌Describe current machine────────────────────────────────────┐
+│     System:                                                │
+│        CPU:                                                │
+│Coprocessor:                                                │
+│     Memory:                                                │
+│      Video:                                                │
+│       Disk:                                                │
+│   Software:                                                │
+│      Other:                                                │
+└Use cursor keys to edit, F10 to finish, ESC to cancel.──────┘
+)";
+
+// Its colours with line 0 being edited: '#' the field's, '.' the box's.
+constexpr std::string_view EDITING_LINE_0 = R"(
+..............................................................
+.###########################################################..
+..............................................................
+..............................................................
+..............................................................
+..............................................................
+..............................................................
+..............................................................
+..............................................................
+..............................................................
+)";
 
 const char* const LABELS[8] = {"     System:", "        CPU:", "Coprocessor:", "     Memory:",
                                "      Video:", "       Disk:", "   Software:", "      Other:"};
@@ -122,12 +152,7 @@ protected:
         o.env = env;
         return kvtest::run_program("kvdesc", args, o);
     }
-    std::vector<SnapScreen> screens() const
-    {
-        std::vector<SnapScreen> out;
-        for (const auto& f : kvtest::snapshots(snaps.path())) out.emplace_back(f);
-        return out;
-    }
+    Snapshots screens() const { return Snapshots(snaps.path()); }
     std::vector<uint8_t> file(const std::string& name = "mach.tim") const { return kvtest::read_file(dir.file(name)); }
 
     TempDir dir;
@@ -142,27 +167,15 @@ TEST_F(Kvdesc, ANewFileShowsTheEightLabelsAndEscLeavesTheNewFile)
     EXPECT_EQ(file().size(), 4096u);
 
     auto shots = screens();
-    ASSERT_GE(shots.size(), 1u);  // before Esc
-    const SnapScreen& s = shots[0];
-    ASSERT_TRUE(s.valid());
-    EXPECT_TRUE(s.is(7, 7, 0xDA));
-    EXPECT_TRUE(s.is(7, 68, 0xBF));
-    EXPECT_TRUE(s.is(16, 7, 0xC0));
-    EXPECT_TRUE(s.is(16, 68, 0xD9));
-    EXPECT_EQ(s.text(7, 8, 24), "Describe current machine");
-    EXPECT_EQ(s.text(16, 8, 54), "Use cursor keys to edit, F10 to finish, ESC to cancel.");
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_TRUE(s.is(8 + i, 7, 0xB3) && s.is(8 + i, 68, 0xB3)) << i;
-        EXPECT_EQ(s.text(8 + i, 8, 60), LABELS[i] + std::string(48, ' '));
-    }
+    const SnapScreen* s = shots.first_with("Describe current machine");  // before Esc
+    ASSERT_TRUE(s) << shots.listing();
+    ASSERT_TRUE(s->valid());
+    EXPECT_TRUE(s->region_is(7, 7, BOX));
     // Line 0 is being edited: its 59 columns in black on cyan, the rest of
-    // the box yellow on blue.
-    for (int c = 8; c <= 66; ++c) EXPECT_EQ(s.attr(8, c), 0x30) << c;
-    EXPECT_EQ(s.attr(8, 67), 0x1E);
-    EXPECT_EQ(s.attr(9, 8), 0x1E);
-    EXPECT_EQ(s.attr(7, 7), 0x1E);
-    EXPECT_EQ(s.count_attr(0x30), 59);
-    EXPECT_EQ(s.count_attr(0x1E), 10 * 62 - 59);
+    // the box yellow on blue, and nothing else on the screen in either.
+    EXPECT_TRUE(s->attrs_are(7, 7, {{0x1E, '.'}, {0x30, '#'}}, EDITING_LINE_0));
+    EXPECT_EQ(s->count_attr(0x30), 59);
+    EXPECT_EQ(s->count_attr(0x1E), 10 * 62 - 59);
 }
 
 TEST_F(Kvdesc, TypingAndF10SaveTheLinesAsDescriptions)
@@ -182,10 +195,15 @@ TEST_F(Kvdesc, TypingAndF10SaveTheLinesAsDescriptions)
     // Only program number 0 changed.
     auto fresh = new_results_file();
     EXPECT_TRUE(std::equal(bytes.begin() + 512, bytes.end(), fresh.begin() + 512));
-    // The screen while typing: what was typed shows in the field.
+    // The screen while typing: what was typed shows in the field, the line
+    // below untouched until Down.
     auto shots = screens();
-    ASSERT_GE(shots.size(), 8u);
-    EXPECT_EQ(shots[7].text(8, 8, 20), "     System:Vel 386 ");
+    const SnapScreen* typed = shots.first_with("System:Vel 386");
+    ASSERT_TRUE(typed) << shots.listing();
+    EXPECT_TRUE(typed->region_is(8, 7, R"(
+│     System:Vel 386                                         │
+│        CPU:                                                │
+)"));
 }
 
 TEST_F(Kvdesc, F10WithoutChangesMarksTheLinesAndDropsTrailingBlanksOfTheEditedLine)
@@ -235,8 +253,17 @@ TEST_F(Kvdesc, AShortFileShowsTheDefaultLabelsForLinesItDoesNotHold)
     EXPECT_EQ(record_at(after, 0, 0).text, "     System: Vel 386");
     for (int i = 1; i < 8; ++i) EXPECT_EQ(record_at(after, 0, i).text, LABELS[i]) << i;
     auto shots = screens();
-    ASSERT_GE(shots.size(), 1u);
-    for (int i = 1; i < 8; ++i) EXPECT_EQ(shots[0].text(8 + i, 8, 12), LABELS[i]) << i;
+    ASSERT_FALSE(shots.empty());
+    EXPECT_TRUE(shots.front().region_is(8, 7, R"(
+│     System: Vel 386                                        │
+│        CPU:                                                │
+│Coprocessor:                                                │
+│     Memory:                                                │
+│      Video:                                                │
+│       Disk:                                                │
+│   Software:                                                │
+│      Other:                                                │
+)"));
 }
 
 TEST_F(Kvdesc, LinesWrapAroundBothWays)
@@ -306,8 +333,18 @@ TEST_F(Kvdesc, ProgramNumberFourShowsAndMarksTheSortRecords)
     EXPECT_TRUE(std::equal(after.begin() + 5 * 512, after.end(), before.begin() + 5 * 512));
     auto shots = screens();
     ASSERT_FALSE(shots.empty());
-    EXPECT_EQ(shots[0].text(8, 8, 15), "Total: CPU/Sort");
-    EXPECT_EQ(shots[0].text(11, 8, 6), "KVSORT");
+    EXPECT_TRUE(shots.front().region_is(7, 7, R"(
+┌Describe current machine────────────────────────────────────┐
+│Total: CPU/Sort                                             │
+│Data Generation                                             │
+│Data Sort                                                   │
+│KVSORT                                                      │
+│                                                            │
+│                                                            │
+│                                                            │
+│                                                            │
+└Use cursor keys to edit, F10 to finish, ESC to cancel.──────┘
+)"));
 }
 
 TEST_F(Kvdesc, ProgramNumberOutsideTheFileFailsAfterCreatingIt)
@@ -376,16 +413,22 @@ TEST_F(Kvdesc, ASaveThatFailsSaysSoAndKeepsEditing)
     RunResult r = run({"-ffull"}, keys({'a', 'b', KEY_F10, ' ', 'c', KEY_ESC}));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     auto shots = screens();
-    ASSERT_GE(shots.size(), 5u);
-    const SnapScreen& band = shots[3];  // waiting for the key that ends the message
-    EXPECT_EQ(band.text(22, 12, 55), "The description could not be saved in the results file.");
-    EXPECT_EQ(band.attr(21, 1), 0x4F);
-    EXPECT_EQ(band.text(8, 8, 2), "ab");  // the edits are still there
-    const SnapScreen& after = shots[4];   // editing again, the band gone
-    EXPECT_EQ(after.attr(22, 12), 0x07);
-    EXPECT_EQ(after.text(8, 8, 3), "ab ");
-    EXPECT_EQ(after.attr(8, 8), 0x30);
-    EXPECT_EQ(after.attr(9, 8), 0x1E);
+    // Waiting for the key that ends the message, the edits still there.
+    const SnapScreen* band = shots.first_with("The description could not be saved in the results file.");
+    ASSERT_TRUE(band) << shots.listing();
+    EXPECT_EQ(band->row(22).find("The description could not be saved in the results file."), 11u);
+    EXPECT_EQ(band->attr(21, 1), 0x4F);
+    EXPECT_EQ(band->text(8, 8, 3), "ab ");
+    // Editing again, the band gone and the screen under it back.
+    const SnapScreen* after = shots.next(band);
+    ASSERT_TRUE(after) << shots.listing();
+    for (int row = 21; row <= 24; ++row) {
+        EXPECT_EQ(after->row(row), std::string(80, ' ')) << row;
+        EXPECT_EQ(after->attr(row, 1), 0x07) << row;
+    }
+    EXPECT_EQ(after->attr(22, 12), 0x07);
+    EXPECT_EQ(after->text(8, 8, 3), "ab ");
+    EXPECT_TRUE(after->attrs_are(7, 7, {{0x1E, '.'}, {0x30, '#'}}, EDITING_LINE_0));
 }
 
 // Needs edit_line to hand F2 back to the editor, as it does F10; until the
@@ -410,14 +453,26 @@ TEST_F(Kvdesc, F2FillsTheLinesThatHoldOnlyTheirLabelAndShowsThem)
     EXPECT_EQ(record_at(bytes, 0, 3).text, "     Memory: 4.0 GiBX");  // the line being edited goes on
     EXPECT_EQ(record_at(bytes, 0, 4).text, "      Video: CGA, headless");
     EXPECT_EQ(record_at(bytes, 0, 7).text.rfind("      Other: Veltrane System Benchmarks 1.00", 0), 0u);
-    // The box shows the filled lines as soon as F2 is read.
+    // The box shows the filled lines as soon as F2 is read, while the
+    // editor waits for the X on the Memory line.
     auto shots = screens();
-    ASSERT_GE(shots.size(), 10u);
-    const SnapScreen& after = shots[8];  // waiting for the X
-    EXPECT_EQ(after.text(8, 8, 20), "     System: Acme   ");
-    EXPECT_EQ(after.text(12, 8, 26), "      Video: CGA, headless");
-    EXPECT_EQ(after.attr(8, 8), 0x1E);
-    EXPECT_EQ(after.attr(11, 8), 0x30);  // Memory, the line being edited
+    const SnapScreen* filled = shots.first_with("System: Acme");
+    ASSERT_TRUE(filled) << shots.listing();
+    EXPECT_EQ(shots.next(filled), shots.first_with("Memory: 4.0 GiBX")) << "filled before the X";
+    EXPECT_TRUE(filled->region_is(8, 7, R"(
+│     System: Acme                                           │
+│        CPU:mine                                            │
+│Coprocessor:                                                │
+│     Memory: 4.0 GiB                                        │
+│      Video: CGA, headless                                  │
+)"));
+    EXPECT_TRUE(filled->attrs_are(8, 8, {{0x1E, '.'}, {0x30, '#'}}, R"(
+............................................................
+............................................................
+............................................................
+###########################################################.
+............................................................
+)"));
 }
 
 TEST_F(Kvdesc, AForeignFileWithoutTerminatorsIsShownCut)
@@ -427,7 +482,7 @@ TEST_F(Kvdesc, AForeignFileWithoutTerminatorsIsShownCut)
     EXPECT_EQ(r.exit_code, 0) << r.err;
     auto shots = screens();
     ASSERT_FALSE(shots.empty());
-    EXPECT_EQ(shots[0].text(8, 8, 60), std::string(59, 'A') + " ");
+    EXPECT_EQ(shots.front().text(8, 8, 60), std::string(59, 'A') + " ");
     auto after = file();
     ASSERT_EQ(after.size(), 512u);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(record_at(after, 0, i).ticks, TICKS_DESCRIPTION);
@@ -439,13 +494,10 @@ TEST_F(Kvdesc, OnAMonochromeAdapterTheBoxUsesTheMonochromeColours)
     RunResult r = run({"-fmach"}, keys({KEY_ESC}), {{"KVADAPTER", "mda"}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     auto shots = screens();
-    ASSERT_GE(shots.size(), 1u);
-    const SnapScreen& s = shots[0];
-    EXPECT_EQ(s.text(7, 8, 24), "Describe current machine");
-    EXPECT_EQ(s.text(9, 8, 12), LABELS[1]);
-    EXPECT_EQ(s.attr(7, 7), 0x07);
-    EXPECT_EQ(s.attr(9, 8), 0x07);
-    for (int c = 8; c <= 66; ++c) EXPECT_EQ(s.attr(8, c), 0x70) << c;
+    ASSERT_FALSE(shots.empty());
+    const SnapScreen& s = shots.front();
+    EXPECT_TRUE(s.region_is(7, 7, BOX));
+    EXPECT_TRUE(s.attrs_are(7, 7, {{0x07, '.'}, {0x70, '#'}}, EDITING_LINE_0));
     EXPECT_EQ(s.count_attr(0x70), 59);
 }
 

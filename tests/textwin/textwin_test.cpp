@@ -159,11 +159,16 @@ TEST_F(TextWin, TextStateOfANewWindowAndWrapOff)
     EXPECT_EQ(_gettextcolor(), 0x0E);
     EXPECT_EQ(_getbkcolor(), 0x02);
     _outtext("a line much longer than the window\n");
-    std::string row5;
-    for (int c = 10; c <= 21; ++c) row5 += static_cast<char>(ch(5, c));
-    EXPECT_EQ(row5.substr(0, 11), "a line much");
-    EXPECT_NE(row5[11], 'l') << "cut at the window's right edge";
-    EXPECT_EQ(ch(6, 10), ' ') << "no wrap onto the next row";
+    // Cut at the window's right edge, no wrap onto the next row; the
+    // painted screen around it is untouched.
+    EXPECT_TRUE(kvtest::screen_region_is(4, 9, R"(
+efghijklmnopq
+[a line muchg
+Q           ]
+G           S
+=           I
+3456789:;<=>?
+)"));
     EXPECT_EQ(attr(5, 10), 0x2E);
 
     // Saved, then another window's state in between, then back.
@@ -177,7 +182,14 @@ TEST_F(TextWin, TextStateOfANewWindowAndWrapOff)
     _outtext("elsewhere");
     restore_text_state(w);
     _outtext("z");
-    EXPECT_EQ(ch(6, 12), 'z');
+    EXPECT_TRUE(kvtest::screen_region_is(4, 9, R"(
+efghijklmnopq
+[a line muchg
+Qxyz        ]
+G           S
+=           I
+3456789:;<=>?
+)"));
     close_window(other);
     close_window(w);
 }
