@@ -60,24 +60,29 @@ TEST_F(Precise, SummaryDetailAndReportShowThePreciseFigures)
 {
     auto r = run({"-FCURRENT", "-SIBMAT339.TIM", "-B"}, UP + ENTER + DOWN + DOWN + DOWN + ENTER + ESC + ESC + ESC);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
-    ASSERT_GE(r.screens.size(), 7u);
-    SnapScreen summary(r.screens[2]);
     // The reference has only ticks: its side of "% of Ref" counts them as
-    // time. 9.9965 s is shown cut, as ticks are.
-    const std::vector<std::string> rows = {
-        "           Total: Text Scrolling:     20.00      9.99      199%",
-        "         Total: Window/Scrolling:      5.49      2.74      200%",  // no entry: as before
-        "Total: Graphics (640x480,16 col):     27.47     13.73      200%",
-        "                 Total: CPU/Sort:      2.74    5.23ms    52464%",  // 0 ticks, 5.234567 ms
-        "           Total: Floating Point:     10.98      1.50      732%",  // 27 ticks, 1.5 s
-        "         Total: Disk Performance:     20.00     10.00      200%",  // rewritten: its ticks again
-    };
-    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(summary.text(9 + static_cast<int>(i), 8, 63), rows[i]) << i;
+    // time. 9.9965 s is shown cut, as ticks are. Window/Scrolling has no
+    // entry and shows as before; CPU/Sort is 0 ticks and 5.234567 ms;
+    // Floating Point 27 ticks and 1.5 s; Disk Performance was rewritten
+    // and shows its ticks again.
+    const SnapScreen* summary = r.shots.first_with("Overall index");
+    ASSERT_TRUE(summary) << r.shots.listing();
+    EXPECT_TRUE(summary->region_is(9, 7, R"(
+│           Total: Text Scrolling:     20.00      9.99      199%│
+│         Total: Window/Scrolling:      5.49      2.74      200%│
+│Total: Graphics (640x480,16 col):     27.47     13.73      200%│
+│                 Total: CPU/Sort:      2.74    5.23ms    52464%│
+│           Total: Floating Point:     10.98      1.50      732%│
+│         Total: Disk Performance:     20.00     10.00      200%│
+)"));
 
-    SnapScreen detail(r.screens[6]);
-    EXPECT_EQ(detail.text(11, 8, 63), "                 Data Generation:      0.54    1.23ms    44489%");
-    EXPECT_EQ(detail.text(12, 8, 63), "                       Data Sort:      2.19    4.00ms    54925%");
-    EXPECT_EQ(detail.text(13, 8, 63), "                 Total: CPU/Sort:      2.74    5.23ms    52464%");
+    const SnapScreen* detail = r.shots.first_with("Data Generation:");
+    ASSERT_TRUE(detail) << r.shots.listing();
+    EXPECT_TRUE(detail->region_is(11, 7, R"(
+│                 Data Generation:      0.54    1.23ms    44489%│
+│                       Data Sort:      2.19    4.00ms    54925%│
+│                 Total: CPU/Sort:      2.74    5.23ms    52464%│
+)"));
 
     const std::string printed = report();
     for (const char* line : {"                   Total: Text Scrolling     20.00      9.99      199%\n\n",
@@ -94,9 +99,12 @@ TEST_F(Precise, BothSidesPreciseAndThePreciseReference)
     // The roles swapped: the precise file is the reference now.
     auto r = run({"-P4", "-FIBMAT339.TIM", "-SCURRENT"}, ENTER);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
-    SnapScreen s(r.screens.at(0));
-    EXPECT_EQ(s.text(11, 8, 63), "                 Data Generation:    1.23ms      0.54        0%");
-    EXPECT_EQ(s.text(13, 8, 63), "                 Total: CPU/Sort:    5.23ms      2.74        0%");
+    ASSERT_FALSE(r.shots.empty());
+    EXPECT_TRUE(r.shots.front().region_is(11, 7, R"(
+│                 Data Generation:    1.23ms      0.54        0%│
+│                       Data Sort:    4.00ms      2.19        0%│
+│                 Total: CPU/Sort:    5.23ms      2.74        0%│
+)"));
 
     // Both precise: the ratio of the two precise times.
     precise_machine().save(dir.file("IBMAT339.TIM"));
@@ -104,8 +112,8 @@ TEST_F(Precise, BothSidesPreciseAndThePreciseReference)
     twice.set_timed(4, 0, 0, 2617283, "Total: CPU/Sort");
     twice.save(dir.file("CURRENT.tim"));
     auto both = run({"-P4", "-FCURRENT", "-SIBMAT339.TIM"}, ENTER);
-    EXPECT_EQ(SnapScreen(both.screens.at(0)).text(13, 8, 63),
-              "                 Total: CPU/Sort:    5.23ms    2.61ms      200%");
+    ASSERT_FALSE(both.shots.empty());
+    EXPECT_EQ(both.shots.front().text(13, 8, 63), "                 Total: CPU/Sort:    5.23ms    2.61ms      200%");
 }
 
 // Entries that cannot be trusted, each made from a valid one; the file
@@ -121,8 +129,8 @@ TEST(PreciseUntrusted, HostileBlocksGiveThePlainFigures)
         EXPECT_EQ(r.result.err.find("Sanitizer"), std::string::npos) << r.result.err;
         EXPECT_EQ(kvtest::read_file(dir.file("CURRENT.tim")), bytes) << "the analyzer only reads";
         std::string rows;
-        if (!r.screens.empty())
-            for (int row = 10; row <= 14; ++row) rows += SnapScreen(r.screens[0]).text(row, 7, 66) + "\n";
+        if (!r.shots.empty())
+            for (const auto& row : r.shots.front().rows(10, 7, 14, 72)) rows += row + "\n";
         return rows;
     };
     const std::string plain = detail(anztest::current_machine().bytes());
@@ -183,19 +191,21 @@ TEST(NoReferenceTimes, SaidInTheFooterTheReportAndNotWhereThereAreTimes)
     precise_machine().save(dir.file("CURRENT.tim"));
     auto one = anztest::run_analyzer(dir, {"-P4", "-FCURRENT", "-SIBMAT339.TIM"}, ENTER);
     ASSERT_EQ(one.result.exit_code, 0) << one.result.err;
-    SnapScreen s(one.screens.at(0));
-    EXPECT_EQ(s.text(13, 8, 63), "                 Total: CPU/Sort:     N/A      5.23ms     N/A  ");
-    EXPECT_EQ(s.text(14, 7, 40), SnapScreen::glyph(0xC0) + "Press ESC to exit  No reference times." +
-                                     SnapScreen::glyph(0xC4));
+    ASSERT_FALSE(one.shots.empty());
+    EXPECT_TRUE(one.shots.front().region_is(13, 7, R"(
+│                 Total: CPU/Sort:     N/A      5.23ms     N/A  │
+└Press ESC to exit  No reference times.─────────────────────────┘
+)"));
 
     auto menu = anztest::run_analyzer(dir, {"-FCURRENT", "-SIBMAT339.TIM"}, UP + ENTER + ESC + DOWN + DOWN + ENTER + ESC,
                                       {{"PRINTER", "report.prn"}});
     ASSERT_EQ(menu.result.exit_code, 0) << menu.result.err;
-    EXPECT_EQ(SnapScreen(menu.screens.at(2)).text(15, 8, 63),
-              std::string(20, ' ') + "Overall index: none (no programs in common)");
-    EXPECT_EQ(SnapScreen(menu.screens.at(2)).text(16, 7, 61),
-              SnapScreen::glyph(0xC0) + "Press Enter for detail, ESC to return.  No reference times." +
-                  SnapScreen::glyph(0xC4));
+    const SnapScreen* summary = menu.shots.first_with("Overall index");
+    ASSERT_TRUE(summary) << menu.shots.listing();
+    EXPECT_TRUE(summary->region_is(15, 7, R"(
+│                    Overall index: none (no programs in common)│
+└Press Enter for detail, ESC to return.  No reference times.────┘
+)"));
     const std::string report = kvtest::read_text(dir.file("report.prn"));
     const std::string tail = "                 Total: Disk Performance     N/A       10.00     N/A  \n\n"
                              "Overall index: none (no programs in common)\n"
@@ -208,14 +218,18 @@ TEST(NoReferenceTimes, SaidInTheFooterTheReportAndNotWhereThereAreTimes)
     ref.set(4, 2, 40, "Data Sort");
     ref.save(dir.file("IBMAT339.tim"));  // over the copy the analyzer made
     auto some = anztest::run_analyzer(dir, {"-P4", "-FCURRENT", "-SIBMAT339.TIM"}, ENTER);
-    EXPECT_EQ(SnapScreen(some.screens.at(0)).text(14, 7, 20),
-              SnapScreen::glyph(0xC0) + "Press ESC to exit" + SnapScreen::glyph(0xC4) + SnapScreen::glyph(0xC4));
+    ASSERT_FALSE(some.shots.empty());
+    EXPECT_TRUE(some.shots.front().region_is(14, 7, R"(
+└Press ESC to exit──────────────────────────────────────────────┘
+)"));
 
     // One machine shown alone is no comparison.
     auto alone = anztest::run_analyzer(dir, {"-FCURRENT", "-SIBMAT339.TIM"}, UP + UP + ENTER + ESC + ESC);
-    EXPECT_EQ(SnapScreen(alone.screens.at(3)).text(15, 7, 41), SnapScreen::glyph(0xC0) +
-                                                                   "Press Enter for detail, ESC to return." +
-                                                                   SnapScreen::glyph(0xC4) + SnapScreen::glyph(0xC4));
+    const SnapScreen* table = alone.shots.first_with("% of Ref");
+    ASSERT_TRUE(table) << alone.shots.listing();
+    EXPECT_TRUE(table->region_is(15, 7, R"(
+└Press Enter for detail, ESC to return.─────────────────────────┘
+)"));
 }
 
 }  // namespace

@@ -103,12 +103,20 @@ TEST(ReadingOnly, AMachineChosenFromTheListIsThatVeryFile)
     // reference and is displayed.
     auto r = anztest::run_analyzer(dir, {}, times(5, UP) + ENTER + END + ENTER + DOWN + ENTER + ESC + ESC);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
-    ASSERT_EQ(r.screens.size(), 12u);
-    SnapScreen list(r.screens[7]);
-    EXPECT_EQ(list.text(7, 3, 12), "M.X.TIM     ");
-    EXPECT_EQ(list.attr(7, 3), 0x30) << "the bar on M.X.TIM";
-    SnapScreen summary(r.screens[10]);
-    EXPECT_EQ(summary.text(9, 8, 63), "           Total: Text Scrolling:     20.00     N/A       N/A  ");
+    ASSERT_EQ(r.shots.size(), 12u) << "one screen before each key";
+    const SnapScreen* list = r.shots.last_with("*.tim");  // after End
+    ASSERT_TRUE(list) << r.shots.listing();
+    EXPECT_TRUE(list->region_is(4, 2, R"(
+┌*.tim───────┐
+│IBMAT339.TIM│
+│M.TIM       │
+│M.X.TIM     │
+└────────────┘
+)"));
+    EXPECT_EQ(list->attr(7, 3), 0x30) << "the bar on M.X.TIM";
+    const SnapScreen* table = r.shots.first_with("% of Ref", list);
+    ASSERT_TRUE(table) << r.shots.listing();
+    EXPECT_EQ(table->text(9, 8, 63), "           Total: Text Scrolling:     20.00     N/A       N/A  ");
     EXPECT_EQ(kvtest::read_file(dir.file("M.TIM")), anztest::current_machine().bytes());
 }
 

@@ -16,7 +16,6 @@ using anztest::DOWN;
 using anztest::ENTER;
 using anztest::ESC;
 using anztest::UP;
-using kvtest::SnapScreen;
 
 struct Foreign {
     const char* name;
@@ -185,9 +184,8 @@ TEST(UntrustedContents, LabelsWithoutAZeroAreCutAtTheRecord)
 
     auto r = anztest::run_analyzer(dir, {"-P0", "-FEMPTY", "-SFULL"}, ESC);
     ASSERT_EQ(r.result.exit_code, 0);
-    SnapScreen s(r.screens.at(0));
-    EXPECT_EQ(s.text(12, 8, 63), std::string(60, 'A') + "   ");
-    EXPECT_EQ(s.text(12, 71, 1), SnapScreen::glyph(0xB3)) << "the row ends at the frame";
+    ASSERT_FALSE(r.shots.empty());
+    EXPECT_EQ(r.shots.front().text(12, 7, 65), "│" + std::string(60, 'A') + "   │") << "the row ends at the frame";
 }
 
 }  // namespace
