@@ -107,9 +107,9 @@ TEST_F(AnalyzerMenu, LayoutTitleAndFirstPosition)
         ASSERT_EQ(m.result.exit_code, 0) << args.size();
         ASSERT_FALSE(m.shots.empty());
         EXPECT_EQ(bar_on(m.shots.front()), 5);
-        EXPECT_EQ(title_of(&m.shots.front()), framed(args.size() == 2 && args[1] == "-fX"
-                                                         ? " Display and compare (none) and X "
-                                                         : " Display and compare (none) and (none) "));
+        EXPECT_EQ(title_of(&m.shots.front()),
+                  framed(args.size() == 2 && args[1] == "-fX" ? " Display and compare (none) and X "
+                                                              : " Display and compare (none) and (none) "));
         EXPECT_EQ(bar_on(m.shots.back()), 7) << "Return to main menu ends it";
     }
 }
@@ -170,9 +170,9 @@ TEST_F(AnalyzerMenu, LeavingTheListKeepsTheMachine)
     ASSERT_EQ(shots.size(), 8u) << "one screen before each key";
     const SnapScreen* first_list = shots.first(list_shown);
     ASSERT_TRUE(first_list) << shots.listing();
-    const SnapScreen* chosen = shots.next(first_list);   // Enter in the list
+    const SnapScreen* chosen = shots.next(first_list);  // Enter in the list
     const SnapScreen* second_list = shots.first(list_shown, chosen);
-    const SnapScreen* left = shots.next(second_list);    // ESC in the list
+    const SnapScreen* left = shots.next(second_list);  // ESC in the list
     ASSERT_TRUE(left) << shots.listing();
     EXPECT_EQ(title_of(&shots.front()), framed(" Display and compare IBMAT339.TIM and X "));
     EXPECT_EQ(title_of(chosen), framed(" Display and compare IBMAT339.TIM and CURRENT.TIM "));

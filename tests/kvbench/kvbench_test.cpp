@@ -444,7 +444,6 @@ TEST(KvbenchMenu, AProgramThatCannotBeStartedIsReportedAndStaysSelected)
     EXPECT_EQ(suite.log(), std::vector<std::string>{"kvstart"});
 }
 
-
 TEST(KvbenchFailures, ABenchmarkThatFailsIsReportedInPlaceOfItsTable)
 {
     // Its times are not in the file: the table would show an earlier run's,

@@ -52,7 +52,8 @@ inline testing::AssertionResult screen_region_is(int top, int left, std::string_
     const int bottom = top + golden_height(golden) - 1, right = left + golden_width(golden) - 1;
     const kv::MachineState& m = test_machine();
     auto shown = kv::screen_text_rows(m, top, left, bottom, right);
-    if (static_cast<int>(shown.size()) != bottom - top + 1 || (!shown.empty() && glyph_count(shown[0]) != size_t(right - left + 1)))
+    if (static_cast<int>(shown.size()) != bottom - top + 1 ||
+        (!shown.empty() && glyph_count(shown[0]) != static_cast<size_t>(right - left + 1)))
         return testing::AssertionFailure() << "the golden at " << top << "," << left << " goes past the screen";
     auto result = rows_are(shown, golden);
     if (!result) result << "on the screen at " << top << "," << left;

@@ -117,8 +117,8 @@ public:
     {
         const int bottom = top + golden_height(golden) - 1, right = left + golden_width(golden) - 1;
         if (!on_screen(top, left) || !on_screen(bottom, right))
-            return testing::AssertionFailure() << "the golden at " << top << "," << left << " goes past the screen of "
-                                               << path_;
+            return testing::AssertionFailure()
+                   << "the golden at " << top << "," << left << " goes past the screen of " << path_;
         auto result = rows_are(rows(top, left, bottom, right), golden);
         if (!result) result << "in " << path_ << " at " << top << "," << left;
         return result;
@@ -128,8 +128,8 @@ public:
     {
         const int bottom = top + golden_height(golden) - 1, right = left + golden_width(golden) - 1;
         if (!on_screen(top, left) || !on_screen(bottom, right))
-            return testing::AssertionFailure() << "the golden at " << top << "," << left << " goes past the screen of "
-                                               << path_;
+            return testing::AssertionFailure()
+                   << "the golden at " << top << "," << left << " goes past the screen of " << path_;
         auto result = rows_are(attr_rows(top, left, bottom, right, legend), golden);
         if (!result) result << "(attributes) in " << path_ << " at " << top << "," << left;
         return result;
@@ -251,10 +251,7 @@ public:
         size_t i = index(s) + 1;
         return i < all_.size() ? &all_[i] : nullptr;
     }
-    size_t count(const Match& fits) const
-    {
-        return static_cast<size_t>(std::count_if(all_.begin(), all_.end(), fits));
-    }
+    size_t count(const Match& fits) const { return static_cast<size_t>(std::count_if(all_.begin(), all_.end(), fits)); }
     size_t count_with(std::string_view text) const
     {
         return count([&](const SnapScreen& s) { return s.contains(text); });
