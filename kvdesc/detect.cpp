@@ -118,6 +118,20 @@ std::vector<std::string> split(const std::string& text)
     return words;
 }
 
+// The lines of a text, empty ones included; a last line without its end
+// counts too.
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
 bool starts_with(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
 std::string lower(std::string s)
@@ -223,13 +237,7 @@ using Block = std::map<std::string, std::string>;
 std::vector<Block> cpuinfo(const Root& root)
 {
     std::vector<Block> blocks(1);
-    const std::string text = root.read("/proc/cpuinfo");
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& line : lines_of(root.read("/proc/cpuinfo"))) {
         const size_t colon = line.find(':');
         if (line.find_first_not_of(" \t") == std::string::npos) {
             if (!blocks.back().empty()) blocks.emplace_back();
@@ -486,12 +494,7 @@ std::map<std::string, std::string> os_release(const Root& root)
     std::string text = root.read("/etc/os-release", 1 << 16);
     if (text.empty()) text = root.read("/usr/lib/os-release", 1 << 16);
     std::map<std::string, std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& line : lines_of(text)) {
         const size_t eq = line.find('=');
         if (eq == std::string::npos || line[0] == '#') continue;
         std::string value = line.substr(eq + 1), plain;

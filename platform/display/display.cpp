@@ -63,16 +63,6 @@ struct Display {
 // Never destroyed: the display thread may outlive static destructors.
 Display* display = nullptr;
 
-void write_all(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
 
 void thread_main(Display* d)
 {
@@ -88,7 +78,7 @@ void thread_main(Display* d)
     snapshot_take(*ctx.m);
     if (ctx.shown && ctx.out_fd >= 0 && isatty(ctx.out_fd)) {
         std::string text = leftover_text(*ctx.m);
-        write_all(ctx.out_fd, text.data(), text.size());
+        write_all(ctx.out_fd, text);
     }
     if (ctx.exit_signal != 0) {
         // Anything of the session still waiting for a key must not hang.
@@ -370,6 +360,19 @@ void display_start(MachineState& m)
     }
     if (!started) start_thread(d, Kind::none);
     std::atexit(display_stop);
+}
+
+void write_all(int fd, std::string_view text)
+{
+    const char* data = text.data();
+    size_t size = text.size();
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
 }
 
 }  // namespace disp

@@ -33,19 +33,6 @@ constexpr auto SYMBOL_FRAME = std::chrono::milliseconds(50);   // chafa is deare
 constexpr auto PIXEL_FRAME = std::chrono::milliseconds(100);   // and sixels are large
 constexpr int SCREEN_COLS = 80, SCREEN_ROWS = 25;
 
-void write_all(int fd, const std::string& text)
-{
-    const char* data = text.data();
-    size_t size = text.size();
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 class Terminal {
 public:
     explicit Terminal(Context& ctx) : ctx_(ctx), m_(*ctx.m), keys_(ctx, false) {}

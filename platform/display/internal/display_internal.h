@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <future>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/keydecode.h"
@@ -92,6 +93,10 @@ std::string leftover_text(const MachineState& m);
 // the bitmap font (with the cursor as an underline when cursor_on),
 // graphics modes through the mode's palette.
 void render_screen(const MachineState& m, bool cursor_on, std::vector<uint32_t>& pixels, int* width, int* height);
+
+// Writes all of text to a descriptor, going on after interrupted writes;
+// gives up quietly when the device is gone.
+void write_all(int fd, std::string_view text);
 
 // The back ends. Each sets ctx.ready as soon as it knows whether its
 // device opened, and returns false when it did not.
