@@ -352,6 +352,15 @@ void display_start(MachineState& m)
     }
     if (!started && kind == Kind::terminal) {
         started = start_thread(d, kind);
+        if (!started && d.ctx.cannot_show) {
+            // Running on without a screen would look like a hang to the
+            // user at this terminal: say what works instead.
+            std::fprintf(stderr,
+                         "%s: the suite cannot be shown in this terminal (%s); use KVDISPLAY=window for a "
+                         "window, or KVDISPLAY=none to run without a screen.\n",
+                         program_invocation_short_name, d.ctx.error.c_str());
+            std::exit(1);
+        }
         if (!started) {
             std::fprintf(stderr, "The terminal cannot be used (%s); running without a display.\n",
                          d.ctx.error.c_str());

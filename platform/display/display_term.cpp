@@ -125,13 +125,23 @@ bool Terminal::open()
         ctx_.error = "cannot open the terminal";
         return false;
     }
+    const char* term = std::getenv("TERM");
+    const std::string term_name = term != nullptr && *term != '\0' ? std::string("TERM=") + term : "TERM";
     screen_ = newterm(nullptr, out_, in_);
     if (screen_ == nullptr) {
-        const char* term = std::getenv("TERM");
-        ctx_.error = std::string("TERM=") + (term != nullptr ? term : "") + " is not known";
+        ctx_.error = term_name + (term != nullptr && *term != '\0' ? " is not known" : " is not set");
+        ctx_.cannot_show = true;
         return false;
     }
     set_term(screen_);
+    // A terminal that cannot put the cursor anywhere (dumb, a printing
+    // one) would only ever show a blank or garbled screen.
+    const char* cup = tigetstr("cup");
+    if (cup == nullptr || cup == reinterpret_cast<const char*>(-1) || *cup == '\0') {
+        ctx_.error = term_name + " has no cursor addressing";
+        ctx_.cannot_show = true;
+        return false;
+    }
     set_modes();
     init_colours();
     pixel_mode_ = detect_pixel_mode();

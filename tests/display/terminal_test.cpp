@@ -210,6 +210,28 @@ TEST_F(Terminal, ATooSmallTerminalShowsANoticeUntilEnlarged)
     EXPECT_TRUE(t.wait_for("rc=0"));
 }
 
+// A terminal that cannot place the cursor (or is not known at all) would
+// show a blank or garbled screen: the program says what to use instead, in
+// one line, and ends with a failure.
+TEST_F(Terminal, ATerminalThatCannotShowTheSuiteIsToldWhatToUseInstead)
+{
+    for (std::string term : {"dumb", "no-such-terminal"}) {
+        SCOPED_TRACE(term);
+        Tmux t(80, 25);
+        ASSERT_TRUE(t.wait_for("$"));
+        std::string err = t.dir().file("err.txt");
+        t.line("TERM=" + term + " " + program() + " text:0:0:07:Hello keys:27 2>" + err + "; echo rc=$?");
+        ASSERT_TRUE(t.wait_for("rc="));
+        EXPECT_TRUE(t.wait_for("rc=1"));
+        EXPECT_FALSE(t.alternate_on());
+        std::string message = kvtest::read_text(err);
+        EXPECT_NE(message.find("TERM=" + term), std::string::npos) << message;
+        EXPECT_NE(message.find("KVDISPLAY=window"), std::string::npos) << message;
+        EXPECT_NE(message.find("KVDISPLAY=none"), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+    }
+}
+
 TEST_F(Terminal, GraphicsModeShowsPicturesAndTheTextScreenComesBackClean)
 {
     Tmux t(80, 25);

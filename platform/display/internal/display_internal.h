@@ -35,6 +35,7 @@ struct Context {
     bool shown = false;   // the back end showed the screen somewhere
     bool window_keys = false;  // a window types too: piped input may end
     std::string error;    // why the device could not be opened
+    bool cannot_show = false;  // the terminal has no cursor addressing
 };
 
 // What a back end read from the wake pipe: a signal number, WAKE_STOP, or 0
