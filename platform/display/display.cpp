@@ -232,6 +232,7 @@ void ring_push(MachineState& m, int code, bool wait)
 
 void KeyInput::push(const std::vector<int>& keys)
 {
+    if (covered_) return;
     for (int code : keys) ring_push(*ctx_.m, code, wait_);
 }
 

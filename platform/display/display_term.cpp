@@ -48,6 +48,7 @@ private:
     void scan_out(Clock::time_point now);
     void draw_text(const ModeInfo& info);
     void draw_notice();
+    bool screen_covered() const;
     void draw_graphics();
     void leave_graphics();
     void cell_size(int* w, int* h) const;
@@ -299,6 +300,10 @@ void Terminal::draw_notice()
     doupdate();
 }
 
+// The notice is up, or will be at the next frame: a text screen does not
+// fit. A picture is fitted to any size and stays visible.
+bool Terminal::screen_covered() const { return notice_ || (!graphics_ && (COLS < SCREEN_COLS || LINES < SCREEN_ROWS)); }
+
 void Terminal::draw_text(const ModeInfo& info)
 {
     int cols = info.text_cols, rows = std::min(info.text_rows, SCREEN_ROWS);
@@ -419,9 +424,12 @@ void Terminal::run()
         if (esc >= 0) wait_ms = std::min(wait_ms, esc);
 
         // A pipe feeds keys only while the buffer has room; a terminal's
-        // keys are dropped when it is full, as the BIOS did.
+        // keys are dropped when it is full, as the BIOS did. Behind the
+        // notice, keys typed at the terminal are dropped (the user cannot
+        // see what they would do, and they must not act the moment the
+        // screen comes back); a pipe's scripted keys wait for the screen.
         size_t room = KEYBOARD_SLOTS - (m_.kb_tail.load() - m_.kb_head.load());
-        bool read_keys = ctx_.in_fd >= 0 && keys_.open() && (ctx_.in_is_tty || room >= 64);
+        bool read_keys = ctx_.in_fd >= 0 && keys_.open() && (ctx_.in_is_tty || (room >= 64 && !screen_covered()));
         pollfd fds[2] = {{ctx_.wake_fd, POLLIN, 0}, {ctx_.in_fd, POLLIN, 0}};
         int n = poll(fds, read_keys ? 2 : 1, wait_ms);
         if (n < 0 && errno != EINTR) return;
@@ -435,6 +443,9 @@ void Terminal::run()
                 return;
             }
         }
+        const bool covered = screen_covered();  // a resize may just have covered it
+        keys_.set_screen_covered(covered && ctx_.in_is_tty);
+        if (covered && !ctx_.in_is_tty) read_keys = false;
         if (n > 0 && read_keys && fds[1].revents != 0) keys_.read_available(ctx_.in_is_tty ? 4096 : room / 4);
         keys_.check_timeout();
     }

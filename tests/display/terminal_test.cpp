@@ -194,20 +194,50 @@ TEST_F(Terminal, ACrashStillGivesTheShellItsTerminalBack)
     EXPECT_TRUE(t.wait_for("isig icanon echo"));  // the shell's line mode is back
 }
 
-TEST_F(Terminal, ATooSmallTerminalShowsANoticeUntilEnlarged)
+// Keys typed while the notice covers the screen are dropped: the user
+// cannot see what they would do, and they must not act the moment the
+// screen comes back.
+TEST_F(Terminal, ATooSmallTerminalShowsANoticeUntilEnlargedAndKeysBehindItAreDropped)
 {
     Tmux t(60, 20);
     ASSERT_TRUE(t.wait_for("$"));
-    t.line(program() + " text:0:0:1E:Small keys:27; echo rc=$?");
+    std::string log = t.dir().file("keys.log");
+    t.line(program() + " text:0:0:1E:Small log:" + log + " keys:27; echo rc=$?");
     ASSERT_TRUE(t.wait_alternate(true));
     ASSERT_TRUE(t.wait_for("at least"));
     EXPECT_NE(t.screen().find("this one has 60 x 20"), std::string::npos) << t.screen();
     EXPECT_EQ(t.screen().find("Small"), std::string::npos);
+    t.keys({"Down", "Enter", "a", "Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     t.resize(80, 25);
     ASSERT_TRUE(t.wait_for("Small"));
     EXPECT_EQ(t.screen().find("at least"), std::string::npos);
-    t.keys({"Escape"});
+    // Shrunk while the screen shows: the keys behind the notice go too.
+    t.resize(70, 25);
+    ASSERT_TRUE(t.wait_for("this one has 70 x 25"));
+    t.keys({"c", "Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    t.resize(80, 25);
+    ASSERT_TRUE(t.wait_for("Small"));
+    t.keys({"b", "Escape"});
     EXPECT_TRUE(t.wait_for("rc=0"));
+    EXPECT_EQ(kvtest::read_text(log), "98\n27\n");
+}
+
+// Keys from a pipe are a script, not typing: they wait behind the notice
+// and all arrive once the screen shows.
+TEST_F(Terminal, PipedKeysWaitBehindTheNotice)
+{
+    Tmux t(60, 20);
+    ASSERT_TRUE(t.wait_for("$"));
+    std::string log = t.dir().file("keys.log");
+    t.line("printf xy | " + program() + " text:0:0:1E:Small log:" + log + " keys:121; echo rc=$?");
+    ASSERT_TRUE(t.wait_for("at least"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(kvtest::file_exists(log));
+    t.resize(80, 25);
+    EXPECT_TRUE(t.wait_for("rc=0"));
+    EXPECT_EQ(kvtest::read_text(log), "120\n121\n");
 }
 
 // A terminal that cannot place the cursor (or is not known at all) would

@@ -107,6 +107,25 @@ TEST_F(TerminalSession, SortItsTableTheAnalyzerAndBack)
     expect_shell_as_before("KVCLOCK=step:1", true);
 }
 
+// The keys that would start the sort test, typed while the pane is too
+// small for the menu, start nothing: once the menu shows again it waits.
+TEST_F(TerminalSession, KeysTypedBehindTheTooSmallNoticeStartNothing)
+{
+    start_suite();
+    tmux_.run("resize-window -t kvs -x 70 -y 20");
+    ASSERT_TRUE(tmux_.wait_for("at least 80 x 25")) << tmux_.screen();
+    tmux_.keys("Up Up Up Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    tmux_.run("resize-window -t kvs -x 80 -y 25");
+    ASSERT_TRUE(tmux_.wait_for("Benchmark Main Menu")) << tmux_.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(tmux_.wait_for_any({"% of Ref", "Data Sort", "at least"}, 5), "") << tmux_.screen();
+    EXPECT_NE(tmux_.screen().find("Benchmark Main Menu"), std::string::npos) << tmux_.screen();
+    EXPECT_FALSE(kvtest::file_exists(dir_.file("CURRENT.tim")));
+    tmux_.keys("Escape");
+    expect_shell_as_before("KVCLOCK=step:1", true);
+}
+
 TEST_F(TerminalSession, TheWholeSessionTypedAhead)
 {
     // The headless session's keys, typed ahead into the terminal once the

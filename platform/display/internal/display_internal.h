@@ -57,6 +57,9 @@ public:
     bool open() const { return open_; }
     // Puts key codes into the buffer (also for back ends with events).
     void push(const std::vector<int>& keys);
+    // While the screen cannot be seen (a notice covers it), keys typed are
+    // dropped: nothing may happen that the user did not see coming.
+    void set_screen_covered(bool covered) { covered_ = covered; }
 
 private:
     void end_of_input();
@@ -66,6 +69,7 @@ private:
     KeyDecoder decoder_;
     Clock::time_point esc_deadline_{};
     bool esc_timing_ = false;
+    bool covered_ = false;
 };
 
 // Puts one key into the keyboard buffer. When it is full: waits for room if
