@@ -86,6 +86,26 @@ void write_png(const MachineState& m, const char* dir, uint32_t n)
     png_image_free(&image);
 }
 
+// The highest number among the folder's snapshots (NNNN.txt, .ans, .png),
+// 0 when it holds none: a new session goes on after an earlier one's
+// instead of writing over them.
+uint32_t highest_snapshot(const char* dir)
+{
+    uint32_t highest = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const size_t dot = name.find('.');
+        if (dot == 0 || dot == std::string::npos || dot > 9) continue;
+        const std::string ext = name.substr(dot + 1);
+        if (ext != "txt" && ext != "ans" && ext != "png") continue;
+        if (name.find_first_not_of("0123456789") != dot) continue;
+        const auto n = static_cast<uint32_t>(std::strtoul(name.c_str(), nullptr, 10));
+        if (n > highest) highest = n;
+    }
+    return highest;
+}
+
 }  // namespace
 
 void snapshot_take(MachineState& m)
@@ -97,6 +117,12 @@ void snapshot_take(MachineState& m)
     // A folder that is not there yet is made, so that no snapshot is lost.
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    // The session's first snapshot finds where the folder's numbers end;
+    // whoever sets the start first wins, the others count on from it.
+    if (m.snapshot_seq.load() == 0) {
+        uint32_t none = 0;
+        m.snapshot_seq.compare_exchange_strong(none, highest_snapshot(dir));
+    }
     uint32_t n = m.snapshot_seq.fetch_add(1) + 1;
     if (info->graphics) write_png(m, dir, n);
     else write_text(m, *info, dir, n);

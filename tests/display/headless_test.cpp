@@ -163,6 +163,30 @@ TEST(Headless, SnapshotsAreNumberedAcrossTheSessionsProcesses)
     EXPECT_FALSE(kvtest::file_exists(shots + "0004.txt"));
 }
 
+TEST(Headless, ASecondRunIntoTheSameFolderGoesOnAfterTheHighestNumber)
+{
+    kvtest::TempDir dir;
+    RunOptions o;
+    o.input = "\r";
+    o.env = {{"KVSNAP", dir.path()}};
+    auto first = run_program("kvdisptest", {"text:0:0:07:first", "keys:13"}, o);
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    ASSERT_TRUE(kvtest::file_exists(dir.file("0002.txt")));
+    // A gap and names that are no snapshots of ours: the highest counts.
+    kvtest::write_file(dir.file("0007.png"), {'p', 'i', 'c'});
+    kvtest::write_file(dir.file("0099.bak"), {});
+    kvtest::write_file(dir.file("x0050.txt"), {});
+    auto second = run_program("kvdisptest", {"text:0:0:07:second", "keys:13"}, o);
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+
+    EXPECT_EQ(split_lines(kvtest::read_text(dir.file("0001.txt"))).at(0).substr(0, 5), "first");
+    EXPECT_EQ(kvtest::read_text(dir.file("0007.png")), "pic");
+    EXPECT_EQ(split_lines(kvtest::read_text(dir.file("0008.txt"))).at(0).substr(0, 6), "second");
+    EXPECT_TRUE(kvtest::file_exists(dir.file("0009.txt")));
+    EXPECT_FALSE(kvtest::file_exists(dir.file("0003.txt")));
+    EXPECT_FALSE(kvtest::file_exists(dir.file("0010.txt")));
+}
+
 TEST(Headless, GraphicsScreensAreSnapshotBeforeEachModeChange)
 {
     kvtest::TempDir dir;
