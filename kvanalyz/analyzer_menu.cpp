@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kvanalyz/chart.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr size_t MAX_MACHINES = 256;
 
-const char* const MENU_ITEMS[] = {
+constexpr const char* MENU_ITEMS[] = {
     "Select a different reference machine",
     "Display data for the reference machine",
     "Select a machine to compare to the reference           ",
@@ -29,6 +30,9 @@ const char* const MENU_ITEMS[] = {
     "Return to main menu",
     nullptr,
 };
+
+// The notice of a print stands in the footer, as wide as the box.
+static_assert(std::char_traits<char>::length(MENU_ITEMS[2]) == PRINTED_NOTICE_ROOM);
 
 Window* preview = nullptr;
 
@@ -130,10 +134,15 @@ std::optional<Machine> choose_machine(const char* pattern)
 
 void analyzer_menu(AnalyzerState& state)
 {
+    // Where the last report went, said in the menu's footer until the next
+    // choice: a print that worked needs no key to be acknowledged.
+    std::string printed;
     for (;;) {
         const std::string title = menu_title(state);
-        const int chosen = menu_select(MENU_ITEMS, title.c_str(), "Press Enter to select, ESC to return",
+        const int chosen = menu_select(MENU_ITEMS, title.c_str(),
+                                       printed.empty() ? "Press Enter to select, ESC to return" : printed.c_str(),
                                        state.menu_position);
+        printed.clear();
         if (chosen < 0) return;
         state.menu_position = chosen;
         switch (chosen) {
@@ -162,7 +171,7 @@ void analyzer_menu(AnalyzerState& state)
                 const Machine* cmp = machine_of(state.comparison);
                 if (chosen == 4) browse_results(ref, cmp);
                 else if (chosen == 5) chart_comparison(ref, cmp);
-                else print_comparison(ref, cmp);
+                else printed = print_comparison(ref, cmp);
             } else {
                 message_box("You must specify both machines first!");
                 state.menu_position = state.reference ? 2 : 0;

@@ -10,6 +10,7 @@
 
 #include "kvanalyz/machines.h"
 #include "kvanalyz/printer.h"
+#include "platform/machine/cp437.h"
 #include "results/compare.h"
 #include "results/figures.h"
 #include "textui/menus.h"
@@ -151,21 +152,39 @@ std::string not_accessible(const char* name)
     return "Printer/file " + shown + " not accessible!\a";
 }
 
+// The report is a Linux text file: every code page 437 byte of a line
+// (labels and names included) becomes its Unicode glyph, one character
+// for one byte, so the columns stay and a label's control bytes show as
+// the glyphs the screen shows (ESC as an arrow) instead of acting on a
+// terminal or printer. The only control bytes are the line ends and the
+// closing form feed.
+void print_line(FILE* out, const std::string& cp437)
+{
+    std::string text;
+    text.reserve(cp437.size() + 1);
+    for (char c : cp437) {
+        char glyph[4];
+        text.append(glyph, static_cast<size_t>(kv::cp437_to_utf8(static_cast<uint8_t>(c), glyph)));
+    }
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
 void print_description(FILE* out, const MachineRecords& machine)
 {
-    for (const MachineRecord& r : machine.record[0]) std::fprintf(out, "    %-64.64s\n", r.text);
+    for (const MachineRecord& r : machine.record[0]) print_line(out, format("    %-64.64s", r.text));
 }
 
 }  // namespace
 
-void print_comparison(const Machine* reference, const Machine* comparison)
+std::string print_comparison(const Machine* reference, const Machine* comparison)
 {
     const char* env = std::getenv("PRINTER");
     const char* name = env != nullptr ? env : "LPT1";
     Printer printer = open_printer(name);
     if (printer.out == nullptr) {
-        message_box(not_accessible(name).c_str());
-        return;
+        message_box(not_accessible(name).c_str(), printer_advice(printer.fault, printer.error).c_str());
+        return {};
     }
     FILE* out = printer.out;
 
@@ -175,18 +194,22 @@ void print_comparison(const Machine* reference, const Machine* comparison)
     char date[64] = "??? ??? ?? ??:??:?? ????\n";
     if (localtime_r(&now, &local) != nullptr) asctime_r(&local, date);
     if (std::strlen(date) < 21) std::strcpy(date, "??? ??? ?? ??:??:?? ????\n");
-    std::fprintf(out, "Veltrane System Benchmarks, version 1.00         ");
-    std::fprintf(out, "Printed %.11s%s", date, date + 20);
+    const std::string year(date + 20, std::strcspn(date + 20, "\n"));
+    print_line(out, format("Veltrane System Benchmarks, version 1.00         Printed %.11s%s", date, year.c_str()));
 
     std::vector<MachineRecords> machines(2);
     read_machine(reference, &machines[0]);
     read_machine(comparison, &machines[1]);
-    std::fprintf(out, "\nReference Machine\n");
+    print_line(out, "");
+    print_line(out, "Reference Machine");
     print_description(out, machines[0]);
-    std::fprintf(out, "Tested Machine\n");
+    print_line(out, "Tested Machine");
     print_description(out, machines[1]);
-    std::fprintf(out, "%-40.40s  %8.8s  %8.8s  %8s\n", "\nDescription", shown_name(reference),
-                 shown_name(comparison), "% of Ref.");
+    // The heading's field of 40 begins with a line end: a blank line, then
+    // "Description" in the remaining 39.
+    print_line(out, "");
+    print_line(out, format("%-39.39s  %8.8s  %8.8s  %8s", "Description", shown_name(reference), shown_name(comparison),
+                           "% of Ref."));
 
     ReferenceTimes times;
     for (int program = 1; program < RESULT_PROGRAMS; ++program) {
@@ -195,13 +218,18 @@ void print_comparison(const Machine* reference, const Machine* comparison)
             const MachineRecord& a = machines[0].record[program][item];
             const MachineRecord& b = machines[1].record[program][item];
             if (neither(a, b)) continue;
-            std::fprintf(out, item == 0 ? "%40.40s  %8.8s  %8.8s  %8s\n\n" : "%40.40s  %8.8s  %8.8s  %8s\n",
-                         row_label(a, b), format_time(a.time), format_time(b.time), format_ratio(b.time, a.time));
+            print_line(out, format("%40.40s  %8.8s  %8.8s  %8s", row_label(a, b), format_time(a.time),
+                                   format_time(b.time), format_ratio(b.time, a.time)));
+            if (item == 0) print_line(out, "");  // a blank line after each total
             times.add(a, b);
         }
     }
-    std::fprintf(out, "%s\n", index_line(machines).c_str());
-    if (times.missing()) std::fprintf(out, "%s\n", NO_REFERENCE_TIMES_HINT);
-    std::fprintf(out, "\f");
-    if (close_printer(printer) != 0) message_box(not_accessible(name).c_str());
+    print_line(out, index_line(machines));
+    if (times.missing()) print_line(out, NO_REFERENCE_TIMES_HINT);
+    std::fputs("\f", out);
+    if (close_printer(printer) != 0) {
+        message_box(not_accessible(name).c_str(), printer_advice(printer.fault, printer.error).c_str());
+        return {};
+    }
+    return printed_notice(name, printer.device, PRINTED_NOTICE_ROOM);
 }

@@ -4,6 +4,8 @@
 // the one compared with it; either may be missing (null), which reads as a
 // machine without data.
 #pragma once
+#include <cstddef>
+#include <string>
 
 struct Machine;
 
@@ -22,6 +24,9 @@ int show_results(const Machine* first, const Machine* second, int program, int i
 // The summary with the detail of a program on Enter, until ESC.
 void browse_results(const Machine* first, const Machine* second);
 
-// Appends the report to the printer named by PRINTER ("LPT1" when unset),
-// or shows that it is not accessible.
-void print_comparison(const Machine* reference, const Machine* comparison);
+// Appends the report to the printer named by PRINTER ("LPT1" when unset)
+// and returns where it went ("Report added to report.txt."), in at most
+// PRINTED_NOTICE_ROOM characters; or shows that the printer is not
+// accessible, and where a report can go instead, and returns "".
+inline constexpr size_t PRINTED_NOTICE_ROOM = 55;
+std::string print_comparison(const Machine* reference, const Machine* comparison);

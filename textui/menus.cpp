@@ -307,16 +307,20 @@ int edit_line(char* buf, int width, int row, int col)
     }
 }
 
-int message_box(const char* message)
+int message_box(const char* message) { return message_box(message, nullptr); }
+
+int message_box(const char* message, const char* detail)
 {
     videoconfig config = video_config();
     const int rows = config.numtextrows, cols = config.numtextcols;
+    const int extra = detail != nullptr ? 1 : 0;
     auto attribute = static_cast<uint8_t>(message_back_color * 16 + message_text_color);
-    Window* band = open_window(static_cast<int16_t>(rows - 4), 1, static_cast<int16_t>(rows - 1),
+    Window* band = open_window(static_cast<int16_t>(rows - 4 - extra), 1, static_cast<int16_t>(rows - 1),
                                static_cast<int16_t>(cols), attribute);
     set_colours(message_text_color, message_back_color);
     const std::string text = message != nullptr ? message : "";
-    draw_at(rows - 3, (cols - static_cast<int>(text.size())) / 2, text);
+    draw_at(rows - 3 - extra, (cols - static_cast<int>(text.size())) / 2, text);
+    if (detail != nullptr) draw_at(rows - 3, (cols - static_cast<int>(std::strlen(detail))) / 2, detail);
     draw_at(rows - 2, (cols - 13) / 2, "Press any key");
     const int key = read_key();
     if (band != nullptr) close_window(band);

@@ -57,3 +57,6 @@ int view_lines(const char* const* lines, const char* title, const char* footer, 
 int menu_select(const char* const* items, const char* title, const char* footer, int default_item);
 int edit_line(char* buf, int width, int row, int col);
 int message_box(const char* message);
+// The same with a second line below the message that says more (why, or
+// what to do); the band grows by a row upward for it.
+int message_box(const char* message, const char* detail);

@@ -307,6 +307,10 @@ TEST_F(Analyzer, PrintedReportIsAppendedToThePrinterFile)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0], expected_report());
     EXPECT_EQ(reports[1], expected_report());
+    // The menu's footer says where the report went, until the next choice.
+    const SnapScreen* said = r.shots.first_with("Report added to report.prn.");
+    ASSERT_TRUE(said) << r.shots.listing();
+    EXPECT_TRUE(said->contains("Printed comparison in detail"));
 }
 
 TEST_F(Analyzer, LptOneIsTheSpooler)
@@ -329,22 +333,36 @@ TEST_F(Analyzer, LptOneIsTheSpooler)
         ASSERT_EQ(reports.size(), 1u) << printer;
         EXPECT_EQ(reports[0], expected_report());
         EXPECT_FALSE(kvtest::file_exists(dir.file("LPT1"))) << "the device is not a file";
+        EXPECT_TRUE(r.shots.first_with("Report handed to the lp spooler.")) << r.shots.listing();
     }
 }
 
-TEST_F(Analyzer, AnInaccessiblePrinterIsSaid)
+TEST_F(Analyzer, AnInaccessiblePrinterIsSaidWithWhereAReportCanGo)
 {
+    // A spooler that refuses every job.
+    const std::string bin = dir.file("bin");
+    std::filesystem::create_directory(bin);
+    const std::string script = "#!/bin/sh\ncat >/dev/null\nexit 1\n";
+    kvtest::write_file(bin + "/lp", std::vector<uint8_t>(script.begin(), script.end()));
+    std::filesystem::permissions(bin + "/lp", std::filesystem::perms::owner_all);
+
     struct Case {
         const char* printer;
         std::string path;
         std::string message;
+        std::string advice;
     };
+    const std::string to_a_file = "Set PRINTER to a file name to print to a file.";
     const std::string long_name = "/no/such/folder/" + std::string(60, 'x') + "/report.prn";
     const std::vector<Case> cases = {
-        {kvtest::UNSET, "/nonexistent", "Printer/file LPT1 not accessible!"},  // no spooler installed
-        {"/no/such/folder/report.prn", "/usr/bin:/bin", "Printer/file /no/such/folder/report.prn not accessible!"},
-        {long_name.c_str(), "/usr/bin:/bin", "Printer/file ..." + long_name.substr(long_name.size() - 45) +
-                                                  " not accessible!"},
+        {kvtest::UNSET, "/nonexistent", "Printer/file LPT1 not accessible!",
+         "No print spooler (lp) found. " + to_a_file},
+        {"prn", bin + ":/usr/bin:/bin", "Printer/file prn not accessible!", "lp did not take the report. " + to_a_file},
+        {"/no/such/folder/report.prn", "/usr/bin:/bin", "Printer/file /no/such/folder/report.prn not accessible!",
+         "The file cannot be written: No such file or directory."},
+        {long_name.c_str(), "/usr/bin:/bin",
+         "Printer/file ..." + long_name.substr(long_name.size() - 45) + " not accessible!",
+         "The file cannot be written: No such file or directory."},
     };
     for (const auto& c : cases) {
         auto r = run({"-FCURRENT", "-SIBMAT339.TIM"}, DOWN + ENTER + " " + ESC, {{"PRINTER", c.printer}, {"PATH", c.path}});
@@ -353,10 +371,54 @@ TEST_F(Analyzer, AnInaccessiblePrinterIsSaid)
         ASSERT_TRUE(s) << r.shots.listing();
         const int len = static_cast<int>(c.message.size()) + 1;  // and the bell
         ASSERT_LE(len, 78);
-        EXPECT_EQ(s->text(22, (80 - len) / 2, len - 1), c.message);
-        EXPECT_TRUE(s->is(22, (80 - len) / 2 + len - 1, 0x07)) << "the message ends in the bell character";
+        EXPECT_EQ(s->text(21, (80 - len) / 2, len - 1), c.message);
+        EXPECT_TRUE(s->is(21, (80 - len) / 2 + len - 1, 0x07)) << "the message ends in the bell character";
+        const int advice = static_cast<int>(c.advice.size());
+        EXPECT_EQ(s->text(22, (80 - advice) / 2, advice), c.advice);
+        EXPECT_EQ(s->text(23, 33, 13), "Press any key");
+        EXPECT_FALSE(r.shots.first_with("Report ")) << "no notice of a print";
     }
     EXPECT_FALSE(kvtest::file_exists(dir.file("LPT1")));
+}
+
+TEST_F(Analyzer, TheReportIsCleanUtf8WithItsColumnsKept)
+{
+    // A label with an escape sequence, a carriage return and code page 437
+    // characters, in the description and in a measurement.
+    auto ref = anztest::reference_machine();
+    ref.set(0, 1, TICKS_DESCRIPTION,
+            "        CPU: \x1b[31mred\r\x81"
+            "ber \xC4\xB3\xE6s");
+    ref.set(4, 1, 10, "Data\x1bGen \x84\x07");
+    ref.save(dir.file("IBMAT339.TIM"));
+    auto r = run({"-FCURRENT", "-SIBMAT339.TIM"}, DOWN + ENTER + ESC, {{"PRINTER", "report.prn"}});
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+    const std::string text = kvtest::read_text(dir.file("report.prn"));
+    auto reports = reports_in(text);
+    ASSERT_EQ(reports.size(), 1u);
+
+    // ESC is the left arrow, CR the note, BEL the dot, as on the screen;
+    // each byte one character, so the padding is as wide as before.
+    const std::string cpu = "        CPU: \u2190[31mred\u266A\u00FCber \u2500\u2502\u00B5s";
+    const std::string expected_cpu_line = "    " + cpu + std::string(64 - 31, ' ') + "\n";
+    EXPECT_NE(reports[0].find(expected_cpu_line), std::string::npos) << reports[0];
+    const std::string gen = "Data\u2190Gen \u00E4\u2022";
+    EXPECT_NE(reports[0].find("\n" + std::string(40 - 11, ' ') + gen + "      0.54      0.27      200%\n"),
+              std::string::npos)
+        << reports[0];
+
+    // Valid UTF-8, and no control byte but the line ends and the form feed.
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        ASSERT_TRUE(c >= 0x20 || c == '\n' || c == '\f') << "control byte " << int(c) << " at " << i;
+        ASSERT_NE(c, 0x7F);
+        const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 0;
+        ASSERT_TRUE(len > 0 && i + len <= text.size()) << "not UTF-8 at " << i;
+        for (size_t k = 1; k < len; ++k)
+            ASSERT_EQ(static_cast<unsigned char>(text[i + k]) & 0xC0, 0x80) << "not UTF-8 at " << i;
+        i += len;
+    }
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1);
 }
 
 TEST_F(Analyzer, APrinterFifoIsWrittenOnlyWithAReader)
@@ -370,7 +432,8 @@ TEST_F(Analyzer, APrinterFifoIsWrittenOnlyWithAReader)
     const SnapScreen* said = r.shots.first_with(message);
     ASSERT_TRUE(said) << r.shots.listing();
     const int len = static_cast<int>(message.size()) + 1;  // and the bell
-    EXPECT_EQ(said->text(22, (80 - len) / 2, len - 1), message);
+    EXPECT_EQ(said->text(21, (80 - len) / 2, len - 1), message);
+    EXPECT_TRUE(said->contains("Nothing reads from that FIFO: start its reader first."));
 
     // With a reader the report goes through, as to a spooler's pipe; it is
     // small enough to wait in the pipe until the analyzer has ended.
