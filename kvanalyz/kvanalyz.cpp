@@ -10,17 +10,21 @@
 #include "kvanalyz/analyzer_menu.h"
 #include "kvanalyz/options.h"
 #include "kvanalyz/tables.h"
+#include "manual/manual.h"
 #include "platform/machine/runtime.h"
 
 namespace {
 
+const char USAGE[] =
+    "Usage:  KVANALYZ [-pprog -ffile] [-sstandard]\n"
+    "   Without prog specified, allows comparison of benchmark\n"
+    "   results.  With it, prog is the program number assigned by\n"
+    "   KVBENCH, and file and standard are the filenames for the\n"
+    "   files.  With prog specified, file must be included.\n";
+
 [[noreturn]] void usage()
 {
-    std::printf("Usage:  KVANALYZ [-pprog -ffile] [-sstandard]\n");
-    std::printf("   Without prog specified, allows comparison of benchmark\n");
-    std::printf("   results.  With it, prog is the program number assigned by\n");
-    std::printf("   KVBENCH, and file and standard are the filenames for the\n");
-    std::printf("   files.  With prog specified, file must be included.\n");
+    std::fputs(USAGE, stdout);
     std::exit(1);
 }
 
@@ -29,6 +33,7 @@ namespace {
 int kvanalyz_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
+    kv::standard_options(argc, argv, "kvanalyz", USAGE);
     AnalyzOptions options;
     if (!parse_analyz_options(argc, argv, &options)) usage();
     // Names from the command line are results names, as the benchmarks

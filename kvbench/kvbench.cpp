@@ -25,6 +25,7 @@
 #include "platform/machine/child.h"
 #include "platform/machine/console.h"
 #include "platform/machine/dosfile.h"
+#include "manual/manual.h"
 #include "platform/machine/runtime.h"
 #include "platform/machine/video.h"
 #include "results/results.h"
@@ -93,17 +94,20 @@ std::string results_name;    // the first file name
 std::string reference_name;  // the second
 Window* whole_screen = nullptr;
 
+const char USAGE[] =
+    "This program controls the Veltrane Benchmark Suite.\n"
+    "Type KVBENCH to run the benchmarks.  If you specify a filename\n"
+    "on the command line, that file is used for the benchmark data.\n"
+    "If you specify a second filename, it is used as the name of the\n"
+    "cross-reference file.  These filenames default to CURRENT and\n"
+    "the filename specified in XREF.TXT.\n"
+    "Examples:  KVBENCH\n"
+    "           KVBENCH MODEL80         [name this test MODEL80]\n"
+    "           KVBENCH MODEL80 MODEL60 [compare MODEL80 to MODEL60]\n";
+
 [[noreturn]] void usage()
 {
-    std::printf("This program controls the Veltrane Benchmark Suite.\n");
-    std::printf("Type KVBENCH to run the benchmarks.  If you specify a filename\n");
-    std::printf("on the command line, that file is used for the benchmark data.\n");
-    std::printf("If you specify a second filename, it is used as the name of the\n");
-    std::printf("cross-reference file.  These filenames default to CURRENT and\n");
-    std::printf("the filename specified in XREF.TXT.\n");
-    std::printf("Examples:  KVBENCH\n");
-    std::printf("           KVBENCH MODEL80         [name this test MODEL80]\n");
-    std::printf("           KVBENCH MODEL80 MODEL60 [compare MODEL80 to MODEL60]\n");
+    std::fputs(USAGE, stdout);
     std::exit(1);
 }
 
@@ -370,6 +374,7 @@ void save_data_file()
 int kvbench_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
+    kv::standard_options(argc, argv, "kvbench", USAGE);
 
     std::vector<std::string> names;
     if (!parse_bench_args(argc, argv, &names)) usage();

@@ -9,17 +9,21 @@
 
 #include "kvdesc/describe.h"
 #include "kvdesc/options.h"
+#include "manual/manual.h"
 #include "platform/machine/runtime.h"
 
 namespace {
 
+const char USAGE[] =
+    "Usage:  KVDESC [-pprog] -ffirst\n"
+    "   Allows entry of descriptive data in the file\n"
+    "   data in the file specified in the -f switch.\n"
+    "   Normally, prog defaults to zero, but specifying it\n"
+    "   will allow you to edit other descriptions as well.\n";
+
 [[noreturn]] void usage()
 {
-    std::printf("Usage:  KVDESC [-pprog] -ffirst\n");
-    std::printf("   Allows entry of descriptive data in the file\n");
-    std::printf("   data in the file specified in the -f switch.\n");
-    std::printf("   Normally, prog defaults to zero, but specifying it\n");
-    std::printf("   will allow you to edit other descriptions as well.\n");
+    std::fputs(USAGE, stdout);
     std::exit(1);
 }
 
@@ -28,6 +32,7 @@ namespace {
 int kvdesc_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
+    kv::standard_options(argc, argv, "kvdesc", USAGE);
     DescOptions options;
     if (!parse_desc_options(argc, argv, &options)) usage();
     if (options.detect) {

@@ -16,6 +16,7 @@
 #include "kvdisk/disk_database.h"
 #include "kvdisk/options.h"
 #include "platform/machine/dosfile.h"
+#include "manual/manual.h"
 #include "platform/machine/runtime.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
@@ -35,15 +36,18 @@ ResultRecord results[] = {
 };
 constexpr int TIMED_ITEMS = 6;  // the total and the five phases
 
+const char USAGE[] =
+    "This program is a disk performance tester.\n"
+    "If you run it with no arguments, it will\n"
+    "generate 500 records (about 100K) in the current directory.\n"
+    "Usage: KVDISK [-?] [-nRECS] [-s]\n"
+    "    where RECS is the number of records, and\n"
+    "    -s tells KVDISK not to delete the data files.\n"
+    "    -? prints this message.\n";
+
 [[noreturn]] void usage()
 {
-    std::printf("This program is a disk performance tester.\n");
-    std::printf("If you run it with no arguments, it will\n");
-    std::printf("generate 500 records (about 100K) in the current directory.\n");
-    std::printf("Usage: KVDISK [-?] [-nRECS] [-s]\n");
-    std::printf("    where RECS is the number of records, and\n");
-    std::printf("    -s tells KVDISK not to delete the data files.\n");
-    std::printf("    -? prints this message.\n");
+    std::fputs(USAGE, stdout);
     std::exit(1);
 }
 
@@ -58,6 +62,7 @@ void label(const char* text)
 int kvdisk_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
+    kv::standard_options(argc, argv, "kvdisk", USAGE);
     DiskOptions options;
     if (!parse_disk_options(argc, argv, &options)) usage();
     const int32_t record_count = options.record_count;

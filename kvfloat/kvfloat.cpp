@@ -20,6 +20,7 @@
 #include "platform/graph/graph.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/rng.h"
+#include "manual/manual.h"
 #include "platform/machine/runtime.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
@@ -37,19 +38,22 @@ ResultRecord records[] = {
 };
 constexpr int RECORDED = static_cast<int>(std::size(records)) - 1;  // all but the end record
 
+const char USAGE[] =
+    "Usage:  KVFLOAT [-nNBITS] [-q|-t|-m|-s] [-r] [-f] [-g] [-?]\n"
+    "   where NBITS is the number of bits in the FFT\n"
+    "   (example: 7 is 128 points, 9 is 512 points)\n"
+    "   Other options choose data set: -q is squarewave,\n"
+    "   -t is triangle, -s sinewave, -m mixture of two sines\n"
+    "   -r toggles addition of random factor to the data\n"
+    "   -h toggles hi-freq filter; filters everything above the\n"
+    "      tenth harmonic before reconstructing the inverse FFT.\n"
+    "   -g prevents use of graphics mode.\n"
+    "   Note:  This could take a long time on a machine without\n"
+    "     an 80x87 math coprocessor.\n";
+
 [[noreturn]] void usage()
 {
-    std::printf("Usage:  KVFLOAT [-nNBITS] [-q|-t|-m|-s] [-r] [-f] [-g] [-?]\n");
-    std::printf("   where NBITS is the number of bits in the FFT\n");
-    std::printf("   (example: 7 is 128 points, 9 is 512 points)\n");
-    std::printf("   Other options choose data set: -q is squarewave,\n");
-    std::printf("   -t is triangle, -s sinewave, -m mixture of two sines\n");
-    std::printf("   -r toggles addition of random factor to the data\n");
-    std::printf("   -h toggles hi-freq filter; filters everything above the\n");
-    std::printf("      tenth harmonic before reconstructing the inverse FFT.\n");
-    std::printf("   -g prevents use of graphics mode.\n");
-    std::printf("   Note:  This could take a long time on a machine without\n");
-    std::printf("     an 80x87 math coprocessor.\n");
+    std::fputs(USAGE, stdout);
     std::exit(1);
 }
 
@@ -133,6 +137,7 @@ void print_time(TimeFigure figure, const char* label)
 int kvfloat_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
+    kv::standard_options(argc, argv, "kvfloat", USAGE);
     FloatOptions options;
     if (!parse_float_options(argc, argv, &options)) usage();
     const int nbits = options.nbits;

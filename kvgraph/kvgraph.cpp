@@ -18,6 +18,7 @@
 #include "kvgraph/options.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/keyboard.h"
+#include "manual/manual.h"
 #include "platform/machine/runtime.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
@@ -54,10 +55,13 @@ const RandomTest random_tests[6] = {
     {draw_lines, line_kpels, 4000, false, true},       {draw_lines, line_kpels, 2000, true, false},
 };
 
+const char USAGE[] =
+    "Usage: KVGRAPH [-?] [-xXCOUNT] [-yYCOUNT]\n"
+    "  XCOUNT and YCOUNT are the number of graph repetitions.\n";
+
 [[noreturn]] void usage()
 {
-    std::printf("Usage: KVGRAPH [-?] [-xXCOUNT] [-yYCOUNT]\n");
-    std::printf("  XCOUNT and YCOUNT are the number of graph repetitions.\n");
+    std::fputs(USAGE, stdout);
     std::exit(1);
 }
 
@@ -106,6 +110,7 @@ void take_interval(Repetitions& reps, int item, Interval& total)
 int kvgraph_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
+    kv::standard_options(argc, argv, "kvgraph", USAGE);
     GraphOptions options;
     if (!parse_graph_options(argc, argv, &options)) usage();
     const int32_t xcount = options.xcount, ycount = options.ycount;

@@ -12,6 +12,7 @@
 #include "kvresults/options.h"
 #include "kvresults/report.h"
 #include "kvresults/results_image.h"
+#include "manual/manual.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int usage_error(const std::string& error)
 
 int kvresults_main(int argc, char** argv)
 {
+    kv::standard_options(argc, argv, "kvresults", USAGE);
     ResultsOptions options;
     std::string error;
     if (!parse_results_options(argc, argv, &options, &error)) return usage_error(error);

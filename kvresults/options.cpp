@@ -27,7 +27,7 @@ bool parse_results_options(int argc, const char* const* argv, ResultsOptions* op
                 o.format = csv ? ReportFormat::csv : ReportFormat::json;
                 continue;
             }
-            if (std::strcmp(arg, "-?") == 0 || strcasecmp(arg, "-h") == 0 || strcasecmp(arg, "--help") == 0) {
+            if (std::strcmp(arg, "-?") == 0 || strcasecmp(arg, "-h") == 0) {
                 o.help = true;
                 continue;
             }

@@ -9,7 +9,7 @@ struct ResultsOptions {
     ReportFormat format = ReportFormat::text;
     std::string file;
     std::string reference;  // empty: none
-    bool help = false;      // -?, -h or --help: the usage text, and nothing else
+    bool help = false;      // -? or -h: the usage text, and nothing else (--help is every program's)
 };
 
 // False on a usage error, with the reason in error ("" when the usage text

@@ -10,6 +10,7 @@
 
 #include "kvsort/options.h"
 #include "platform/machine/rng.h"
+#include "manual/manual.h"
 #include "platform/machine/runtime.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
@@ -25,12 +26,15 @@ ResultRecord records[] = {
     make_record(TICKS_NONE, "KVSORT"),
 };
 
+const char USAGE[] =
+    "Usage:  KVSORT [-?] [-nNPTS] [-p]\n"
+    "   NPTS is the number of points in the array (default 30,000).\n"
+    "   -r reverse-sorts data after forward sort.\n"
+    "      This can take a LONG time!\n";
+
 [[noreturn]] void usage()
 {
-    std::printf("Usage:  KVSORT [-?] [-nNPTS] [-p]\n");
-    std::printf("   NPTS is the number of points in the array (default 30,000).\n");
-    std::printf("   -r reverse-sorts data after forward sort.\n");
-    std::printf("      This can take a LONG time!\n");
+    std::fputs(USAGE, stdout);
     std::exit(1);
 }
 
@@ -52,6 +56,7 @@ int descending(const void* a, const void* b)
 int kvsort_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
+    kv::standard_options(argc, argv, "kvsort", USAGE);
     SortOptions options;
     if (!parse_sort_options(argc, argv, &options)) usage();
     const char* file_name = options.file_name;

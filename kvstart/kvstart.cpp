@@ -13,6 +13,7 @@
 #include "platform/machine/dosfile.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
+#include "manual/manual.h"
 #include "platform/machine/runtime.h"
 
 namespace {
@@ -47,6 +48,7 @@ int fail_restored()
 int kvstart_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
+    kv::standard_options(argc, argv, "kvstart", nullptr);
     videoconfig vc{};
     int mode = set_title_mode(argc > 1 ? argv[1] : nullptr, &vc);
     if (mode == 0) return EXIT_NO_PICTURE;

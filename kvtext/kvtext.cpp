@@ -11,6 +11,7 @@
 
 #include "kvtext/options.h"
 #include "kvtext/scroll.h"
+#include "manual/manual.h"
 #include "platform/machine/runtime.h"
 #include "platform/machine/video.h"
 #include "results/figures.h"
@@ -51,11 +52,14 @@ constexpr int WHOLE_RUN = SUBTESTS * COLUMNS;
 
 int cell(int subtest, int column) { return subtest * COLUMNS + column; }
 
+const char USAGE[] =
+    "Usage:  KVTEXT [-?] [-nNLINES]\n"
+    "        NLINES is the number of lines to scroll for\n"
+    "        each subtest (default = 200)\n";
+
 [[noreturn]] void usage()
 {
-    std::printf("Usage:  KVTEXT [-?] [-nNLINES]\n");
-    std::printf("        NLINES is the number of lines to scroll for\n");
-    std::printf("        each subtest (default = 200)\n");
+    std::fputs(USAGE, stdout);
     std::exit(1);
 }
 
@@ -64,6 +68,7 @@ int cell(int subtest, int column) { return subtest * COLUMNS + column; }
 int kvtext_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
+    kv::standard_options(argc, argv, "kvtext", USAGE);
     TextOptions options;
     if (!parse_text_options(argc, argv, &options)) usage();
     const int nlines = options.nlines;

@@ -12,6 +12,7 @@
 
 #include "kvwindow/options.h"
 #include "platform/graph/graph.h"
+#include "manual/manual.h"
 #include "platform/machine/runtime.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
@@ -45,15 +46,18 @@ ResultRecord records[] = {
     make_record(TICKS_NONE, "KVWINDOW"),
 };
 
+const char USAGE[] =
+    "Usage:  KVWINDOW [-?] [-nNLINES]\n"
+    "This program opens seven windows in succession using\n"
+    "direct video writes to do its work.  In each window, it\n"
+    "uses the MSC _outtext() function to write NLINES lines\n"
+    "text to the screen.  It then closes all the windows one\n"
+    "by one, writing NLINES of text again before closing.\n"
+    "NLINES defaults to 50.\n";
+
 [[noreturn]] void usage()
 {
-    std::printf("Usage:  KVWINDOW [-?] [-nNLINES]\n");
-    std::printf("This program opens seven windows in succession using\n");
-    std::printf("direct video writes to do its work.  In each window, it\n");
-    std::printf("uses the MSC _outtext() function to write NLINES lines\n");
-    std::printf("text to the screen.  It then closes all the windows one\n");
-    std::printf("by one, writing NLINES of text again before closing.\n");
-    std::printf("NLINES defaults to 50.\n");
+    std::fputs(USAGE, stdout);
     std::exit(1);
 }
 
@@ -103,6 +107,7 @@ void window_sequence(int nlines, CursorPos cursor)
 int kvwindow_main(int argc, char** argv)
 {
     kv::program_start(argc, argv);
+    kv::standard_options(argc, argv, "kvwindow", USAGE);
     WindowOptions options;
     if (!parse_window_options(argc, argv, &options)) usage();
     const int nlines = options.nlines;
