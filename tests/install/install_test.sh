@@ -23,6 +23,24 @@ for program in kvbench kvstart kvdesc kvtext kvwindow kvgraph kvsort kvfloat kvd
     fi
 done
 
+# A manual page for every program, which renders: through man where man-db
+# is installed, else at least a page of roff with its name and sections.
+for program in kvbench kvstart kvdesc kvtext kvwindow kvgraph kvsort kvfloat kvdisk kvanalyz kvresults; do
+    page=$prefix/share/man/man1/$program.1
+    [ -f "$page" ] || fail "no manual page $page"
+    if command -v man >/dev/null; then
+        text=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man -l $page failed: $text"
+        grep -q "^NAME" <<<"$text" || fail "the manual page of $program shows no NAME"
+        grep -qE "^ +$program +.+ [a-zA-Z]" <<<"$text" || fail "the manual page of $program does not name it"
+        grep -q "^OPTIONS" <<<"$text" || fail "the manual page of $program shows no OPTIONS"
+        ! grep -q 'warning' <<<"$text" || fail "man warned on $program: $text"
+    else
+        head -c 4096 "$page" | grep -q "^\.TH ${program^^} 1 " || fail "$page is no manual page"
+        grep -q '^\.SH OPTIONS' "$page" || fail "$page has no OPTIONS"
+    fi
+done
+"$prefix/bin/kvsort" --version | grep -qx "kvsort (Veltrane System Benchmarks) 1.00" || fail "kvsort --version"
+
 # The title picture lies only beside the programs.
 printf 'x' | "$prefix/bin/kvstart" || fail "kvstart did not show its picture (exit $?)"
 
