@@ -18,6 +18,7 @@
 
 #include "kvanalyz/analyzer_menu.h"
 #include "platform/graph/graph.h"
+#include "platform/machine/modes.h"
 #include "support.h"
 #include "textui/menus.h"
 #include "textui/textwin.h"
@@ -27,8 +28,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // The keys a user of the menus presses, and a few no menu knows.
-const int KEYS[] = {KEY_ENTER, KEY_ESC, KEY_UP, KEY_DOWN, KEY_TAB, KEY_SHIFT_TAB, KEY_SPACE, KEY_BACKSPACE,
-                    KEY_PGUP, KEY_PGDN, KEY_HOME, KEY_END, KEY_LEFT, 'x', 256 + 0x3B, KEY_F10};
+const int KEYS[] = {KEY_ENTER, KEY_ESC,  KEY_UP,   KEY_DOWN, KEY_TAB,  KEY_SHIFT_TAB, KEY_SPACE, KEY_BACKSPACE,
+                    KEY_PGUP,  KEY_PGDN, KEY_HOME, KEY_END,  KEY_LEFT, 'x',           KEY_F1,    KEY_F10};
 
 // What the machine names may be: the two files, a file that is not there,
 // nothing, and names in another case or with another extension.
@@ -63,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kvfuzz::Input in(data, size);
     kvfuzz::clear_scratch();
     m.adapter = kv::Adapter::vga;
-    KVFUZZ_CHECK(_setvideomode(3) != 0);
-    display_base = 0xB800;
+    KVFUZZ_CHECK(_setvideomode(kv::MODE_TEXT80) != 0);
+    display_base = kv::COLOUR_TEXT_SEGMENT;
 
     // KVGRAPH for the chart: unset, or any text.
     const bool graph = in.pick(2) != 0;
@@ -127,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kvfuzz::drain_keys();
     unsetenv("KVGRAPH");
 
-    KVFUZZ_CHECK(m.video_mode.load() == 3, "the text mode was not restored");
+    KVFUZZ_CHECK(m.video_mode.load() == kv::MODE_TEXT80, "the text mode was not restored");
     const Bytes screen_after(m.text_colour, m.text_colour + 4000);
     KVFUZZ_CHECK(screen_before == screen_after, "the menu left something on the screen");
     KVFUZZ_CHECK(kvfuzz::read_file("REF.tim") == ref, "the reference file changed");

@@ -29,6 +29,7 @@
 #include "kvtext/options.h"
 #include "kvwindow/options.h"
 #include "platform/graph/graph.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/runtime.h"
 #include "support.h"
 
@@ -73,7 +74,7 @@ void title_mode(const TitleChoice& choice, kv::MachineState& m, const Args& args
 {
     m.adapter = choice.adapter;
     const short power_on = (m.adapter == kv::Adapter::mda || m.adapter == kv::Adapter::hercules ||
-                            m.adapter == kv::Adapter::vga_mono) ? 7 : 3;
+                            m.adapter == kv::Adapter::vga_mono) ? kv::MODE_TEXT_MONO : kv::MODE_TEXT80;
     KVFUZZ_CHECK(_setvideomode(power_on) != 0);
     const int source = choice.source;
     if (source == 1) setenv("KVGRAPH", choice.graph.c_str(), 1);
@@ -118,7 +119,7 @@ void draw_graphs(int16_t xcount, int16_t ycount, short mode, kv::MachineState& m
         general_graphs(xcount, ycount, vc.numxpixels, vc.numypixels);
         KVFUZZ_CHECK(nothing_outside(m.framebuffer, vc.numxpixels, vc.numypixels), "a graph drawn off the screen");
     }
-    _setvideomode(3);
+    _setvideomode(kv::MODE_TEXT80);
 }
 
 KVFUZZ_MODEL bool all_finite(const std::vector<Sample>& x)

@@ -11,6 +11,7 @@
 
 #include "kvdesc/describe.h"
 #include "platform/graph/graph.h"
+#include "platform/machine/modes.h"
 #include "results/results.h"
 #include "support.h"
 #include "textui/menus.h"
@@ -21,8 +22,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // The extended keys the editor and its box know, and a few it does not.
-const int EXTENDED[] = {KEY_SHIFT_TAB, KEY_F10, KEY_HOME, KEY_UP, KEY_PGUP, KEY_LEFT, KEY_RIGHT, KEY_END,
-                        KEY_DOWN, KEY_PGDN, KEY_INS, KEY_DEL, KEY_F2, 256 + 0x03, 256 + 0x84, 256 + 0xFF};
+constexpr int CTRL_PGUP = kv::KEY_EXTENDED + 0x84, HIGHEST_SCAN = kv::KEY_EXTENDED + 0xFF;
+const int EXTENDED[] = {KEY_SHIFT_TAB, KEY_F10,  KEY_HOME, KEY_UP,  KEY_PGUP, KEY_LEFT,    KEY_RIGHT, KEY_END,
+                        KEY_DOWN,      KEY_PGDN, KEY_INS,  KEY_DEL, KEY_F2,   KEY_CTRL_AT, CTRL_PGUP, HIGHEST_SCAN};
 
 // True when every byte outside the program's eight records is as before
 // (a file that grew has zeros where it had nothing).
@@ -50,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Mode 7 is refused on this adapter and leaves the mode as it is; a
     // mode is set only when it changes (setting one is slow under coverage).
-    const short mode = in.pick(4) == 0 ? 7 : 3;
+    const short mode = in.pick(4) == 0 ? kv::MODE_TEXT_MONO : kv::MODE_TEXT80;
     if (m.video_mode.load() != mode) _setvideomode(mode);
-    display_base = 0xB800;
+    display_base = kv::COLOUR_TEXT_SEGMENT;
     const int program = static_cast<int>(in.pick(10)) - 1;  // -1 .. 8
     insert_mode = in.pick(2);
 
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove("desc.tim");
     if (present) kvfuzz::write_file("desc.tim", file);
 
-    const uint8_t* page = m.video_mode.load() == 7 ? m.text_mono : m.text_colour;
+    const uint8_t* page = m.video_mode.load() == kv::MODE_TEXT_MONO ? m.text_mono : m.text_colour;
     Bytes screen_before(page, page + 4000);
 
     int rc = describe_machine("desc.TIM", program);

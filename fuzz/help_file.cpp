@@ -10,6 +10,7 @@
 
 #include "kvbench/inputs.h"
 #include "platform/graph/graph.h"
+#include "platform/machine/modes.h"
 #include "support.h"
 #include "textui/menus.h"
 #include "textui/textwin.h"
@@ -24,8 +25,8 @@ const int KEYS[] = {KEY_DOWN, KEY_UP, KEY_PGDN, KEY_PGUP, KEY_HOME, KEY_END, KEY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     kv::MachineState& m = kvfuzz::machine();
-    if (m.video_mode.load() != 3) _setvideomode(3);
-    display_base = 0xB800;
+    if (m.video_mode.load() != kv::MODE_TEXT80) _setvideomode(kv::MODE_TEXT80);
+    display_base = kv::COLOUR_TEXT_SEGMENT;
     kvfuzz::Input in(data, size);
     const int max_lines = in.pick(2) ? 500 : 1 + static_cast<int>(in.pick(40));
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display/keydecode.h"
+#include "platform/machine/keyboard.h"
 #include "support.h"
 
 namespace {

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kvfuzz::Input in(data, size);
     m.adapter = ADAPTERS[in.pick(std::size(ADAPTERS))];
     if (_setvideomode(MODES[in.pick(std::size(MODES))]) == 0) return 0;
-    display_base = in.pick(2) == 0 ? 0xB800 : 0xB000;
+    display_base = in.pick(2) == 0 ? kv::COLOUR_TEXT_SEGMENT : kv::MONO_TEXT_SEGMENT;
     std::vector<uint8_t> image = in.rest();
 
     std::vector<uint8_t> colour(m.text_colour, m.text_colour + sizeof m.text_colour);
@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     videoconfig vc{};
     _getvideoconfig(&vc);
     size_t screen = static_cast<size_t>(vc.numtextrows) * static_cast<size_t>(vc.numtextcols) * 2;
-    size_t page = display_base == 0xB000 ? 4096 : sizeof m.text_colour;
+    size_t page = display_base == kv::MONO_TEXT_SEGMENT ? 4096 : sizeof m.text_colour;
     size_t painted = std::min({image.size() - image.size() % 2, screen, page});
 
-    std::vector<uint8_t>& expect = display_base == 0xB000 ? mono : colour;
+    std::vector<uint8_t>& expect = display_base == kv::MONO_TEXT_SEGMENT ? mono : colour;
     std::copy(image.begin(), image.begin() + static_cast<long>(painted), expect.begin());
     KVFUZZ_CHECK(std::memcmp(colour.data(), m.text_colour, colour.size()) == 0, "colour text memory");
     KVFUZZ_CHECK(std::memcmp(mono.data(), m.text_mono, mono.size()) == 0, "monochrome text memory");

@@ -65,7 +65,7 @@ private:
 // cut anywhere.
 std::vector<uint8_t> with_extension_block(Input& in, std::vector<uint8_t> file);
 
-// Puts one key (a character code, or 256 + scan code) into the keyboard
+// Puts one key (a character code, or KEY_EXTENDED + scan code) into the keyboard
 // buffer; false when the buffer is full.
 bool put_key(int code);
 // Takes every waiting key out of the buffer.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/graph/graph.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/runtime.h"
 #include "platform/machine/video.h"
 
@@ -44,8 +45,10 @@ int16_t init_graphics(videoconfig* config)
         colour_map = map_for_colours(config->numcolors);
     } else {
         static const struct { short mode; const int16_t* map; } best_first[] = {
-            {18, colour_map_16}, {8, colour_map_2}, {16, colour_map_16}, {14, colour_map_16},
-            {13, colour_map_16}, {4, colour_map_4}, {6, colour_map_2},
+            {kv::MODE_640X480X16, colour_map_16}, {kv::MODE_HERCULES, colour_map_2},
+            {kv::MODE_640X350X16, colour_map_16}, {kv::MODE_640X200X16, colour_map_16},
+            {kv::MODE_320X200X16, colour_map_16}, {kv::MODE_320X200X4, colour_map_4},
+            {kv::MODE_640X200X2, colour_map_2},
         };
         const int16_t* chosen = nullptr;
         for (const auto& entry : best_first) {
@@ -59,7 +62,7 @@ int16_t init_graphics(videoconfig* config)
     }
 
     if (is_mono_vga()) {
-        _setvideomode(15);
+        _setvideomode(kv::MODE_640X350_MONO);
         colour_map = colour_map_mono;
     }
     _getvideoconfig(config);

@@ -88,7 +88,6 @@ const MenuEntry menu_entries[MENU_SIZE] = {
 constexpr const char* DEFAULT_RESULTS = "CURRENT.TIM";
 constexpr int HELP_MAX_LINES = 500;
 constexpr int NAME_FIELD_WIDTH = 12;
-constexpr int ESC = 27;
 
 std::string results_name;    // the first file name
 std::string reference_name;  // the second
@@ -329,7 +328,7 @@ void save_data_file()
 
     for (;;) {
         const int key = edit_line(field, NAME_FIELD_WIDTH, 12, 46);
-        if (key == ESC) break;
+        if (key == KEY_ESC) break;
         if (key == KEY_F2) continue;  // means nothing here, and is no Enter
         const std::string wanted = tim_file(field);
         if (!usable_name(wanted)) {
@@ -401,7 +400,7 @@ int kvbench_main(int argc, char** argv)
     switch (ScreenGuard().spawn("kvstart", "", &error)) {
     case 1:
         show_screen_file("kvstart.sct");
-        if (read_key() == ESC) leave();
+        if (read_key() == KEY_ESC) leave();
         break;
     case 2: leave();
     default: break;

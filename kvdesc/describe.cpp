@@ -19,8 +19,7 @@ constexpr int BOX_ROW = 8;
 constexpr int BOX_COL = 8;
 constexpr int BOX_WIDTH = 60;
 
-// F2, as read_key gives it (256 + its scan code), fills the lines from
-// the system.
+// F2 fills the lines from the system.
 constexpr int DETECT_KEY = KEY_F2;
 
 ResultRecord records[LINES];

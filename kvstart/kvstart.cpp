@@ -62,5 +62,5 @@ int kvstart_main(int argc, char** argv)
 
     wait_for_key();
     _setvideomode(_DEFAULTMODE);
-    return kv::kb_getch() == 27 ? EXIT_ESCAPE : EXIT_SHOWN;
+    return kv::kb_getch() == kv::KEY_ESC ? EXIT_ESCAPE : EXIT_SHOWN;
 }

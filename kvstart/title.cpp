@@ -7,6 +7,7 @@
 
 #include "graphics/graphics.h"
 #include "platform/graph/graph.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/runtime.h"
 
 namespace {
@@ -103,7 +104,7 @@ int set_title_mode(const char* arg, videoconfig* config)
     if (init_graphics(config) == 0) return 0;
     if (config->numxpixels == 320) {
         // The pictures are 640 pixels wide: take the two-colour mode.
-        if (_setvideomode(6) == 0) return -1;
+        if (_setvideomode(kv::MODE_640X200X2) == 0) return -1;
         _getvideoconfig(config);
     }
     return 1;

@@ -173,7 +173,7 @@ FieldStep field_step(const FieldState& field, int key)
     default:
         // Any other character is text, control characters included; from
         // one place past the field typing does nothing.
-        if (key < 256 && f.cursor < width) {
+        if (key < kv::KEY_EXTENDED && f.cursor < width) {
             if (f.insert && f.cursor < width - 1) {
                 text.insert(static_cast<size_t>(f.cursor), 1, static_cast<char>(key));
                 text.pop_back();  // the last column drops off

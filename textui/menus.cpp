@@ -9,6 +9,7 @@
 
 #include "platform/graph/graph.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/video.h"
 #include "textui/menu_keys.h"
 #include "textui/textwin.h"
@@ -30,7 +31,6 @@ namespace {
 
 enum Frame { TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT, HORIZONTAL, VERTICAL };
 
-constexpr int MONO_TEXT_MODE = 7;
 constexpr char UP_MARK = 0x18;
 constexpr char DOWN_MARK = 0x19;
 
@@ -66,7 +66,8 @@ void put_control_glyph(uint8_t ch)
     CursorPos at = get_cursor();
     _outtext(" ");
     if (config.numxpixels != 0) return;  // graphics mode: a blank it is
-    uint8_t* page = kv::video_memory(config.mode == MONO_TEXT_MODE ? 0xB000 : 0xB800);
+    uint8_t* page =
+        kv::video_memory(config.mode == kv::MODE_TEXT_MONO ? kv::MONO_TEXT_SEGMENT : kv::COLOUR_TEXT_SEGMENT);
     if (page == nullptr || at.row >= config.numtextrows || at.col >= config.numtextcols) return;
     uint8_t* cell = page + (static_cast<size_t>(at.row) * static_cast<size_t>(config.numtextcols) + at.col) * 2;
     if (cell[0] == ' ') {
@@ -149,7 +150,7 @@ int show_empty_list(const char* title, const char* footer, int row, int col, boo
 int read_key()
 {
     int key = kv::kb_getch();
-    if (key == 0) return 256 + kv::kb_getch();
+    if (key == 0) return kv::KEY_EXTENDED + kv::kb_getch();
     return key;
 }
 
@@ -163,7 +164,7 @@ Window* open_box(const char* const* items, const char* title, const char* footer
                  int width)
 {
     videoconfig config = video_config();
-    if (config.mode == MONO_TEXT_MODE && !monochrome_switched) {
+    if (config.mode == kv::MODE_TEXT_MONO && !monochrome_switched) {
         text_color = 7;
         back_color = 0;
         select_text_color = 0;

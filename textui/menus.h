@@ -2,32 +2,13 @@
 // suite's text-mode programs. Every box is a Window, so whatever it covers
 // comes back when it closes.
 #pragma once
+#include "platform/machine/keyboard.h"
 
 struct Window;
 
-// Key codes as read_key returns them: a character code, or 256 + scan code
-// for an extended key.
-enum KeyCode : int {
-    KEY_BACKSPACE = 8,
-    KEY_TAB = 9,
-    KEY_ENTER = 13,
-    KEY_ESC = 27,
-    KEY_SPACE = 32,
-    KEY_CTRL_BACKSPACE = 127,
-    KEY_SHIFT_TAB = 271,
-    KEY_F2 = 316,
-    KEY_F10 = 324,
-    KEY_HOME = 327,
-    KEY_UP = 328,
-    KEY_PGUP = 329,
-    KEY_LEFT = 331,
-    KEY_RIGHT = 333,
-    KEY_END = 335,
-    KEY_DOWN = 336,
-    KEY_PGDN = 337,
-    KEY_INS = 338,
-    KEY_DEL = 339,
-};
+// read_key returns the key codes of the keyboard, by the names declared
+// there (KEY_ENTER, KEY_UP, ...).
+using namespace kv::keys;
 
 // Settings a program may change. The four colour settings switch to their
 // monochrome values the first time open_box finds the monochrome text mode.

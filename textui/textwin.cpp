@@ -10,9 +10,10 @@
 
 #include "platform/graph/graph.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/video.h"
 
-uint16_t display_base = 0xB800;
+uint16_t display_base = kv::COLOUR_TEXT_SEGMENT;
 
 namespace {
 
@@ -50,8 +51,8 @@ Window* open_window(int16_t top, int16_t left, int16_t bottom, int16_t right, in
     videoconfig config{};
     _getvideoconfig(&config);
     auto attr = static_cast<uint8_t>(attribute);
-    if (config.mode == 7 || config.mode == 8) {
-        display_base = 0xB000;
+    if (config.mode == kv::MODE_TEXT_MONO || config.mode == kv::MODE_HERCULES) {
+        display_base = kv::MONO_TEXT_SEGMENT;
         attr = (attr & 0xF0) != 0 ? 0x70 : 0x07;
     }
 
@@ -145,7 +146,7 @@ void load_screen(FILE* file)
     _getvideoconfig(&config);
     size_t n = static_cast<size_t>(config.numtextrows) * static_cast<size_t>(config.numtextcols) * 2;
     // Page 0 of the monochrome segment holds one 80 x 25 screen and no more.
-    n = std::min(n, display_base == 0xB000 ? MONO_PAGE_BYTES : COLOUR_PAGE_BYTES);
+    n = std::min(n, display_base == kv::MONO_TEXT_SEGMENT ? MONO_PAGE_BYTES : COLOUR_PAGE_BYTES);
     auto* image = static_cast<uint8_t*>(std::malloc(n));
     if (image == nullptr) return;
     size_t got = std::fread(image, 1, n, file);

@@ -50,7 +50,7 @@ BENCHMARK(BM_WindowOpenCloseFullScreen);
 void BM_MemcpyFullScreen(benchmark::State& state)
 {
     ensure_machine();
-    uint8_t* video = kv::video_memory(0xB800);
+    uint8_t* video = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
     static uint8_t saved[4000], blank[4000];
     for (auto _ : state) {
         std::memcpy(saved, video, 4000);

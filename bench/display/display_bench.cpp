@@ -127,11 +127,11 @@ BENCHMARK(BM_TerminalScrolling)->UseManualTime()->Iterations(3)->Unit(benchmark:
 std::unique_ptr<kv::MachineState> picture_machine()
 {
     auto m = std::make_unique<kv::MachineState>();
-    m->video_mode.store(18);
+    m->video_mode.store(kv::MODE_640X480X16);
     m->gfx_width = 640;
     m->gfx_height = 480;
     m->gfx_colors = 16;
-    kv::mode_palette(18, kv::Adapter::vga, m->palette);
+    kv::mode_palette(kv::MODE_640X480X16, kv::Adapter::vga, m->palette);
     uint32_t seed = 1;
     auto next = [&seed] { return (seed = seed * 214013u + 2531011u) >> 16 & 0x7FFF; };
     for (int n = 0; n < 300; ++n) {

@@ -9,6 +9,7 @@
 
 #include "platform/graph/graph.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/modes.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void setup()
     ready = true;
     setenv("KVDISPLAY", "none", 1);
     unsetenv("KVSNAP");
-    _setvideomode(18);
+    _setvideomode(kv::MODE_640X480X16);
 }
 
 // Filled rectangles of side n, spread over the screen.

@@ -284,7 +284,7 @@ std::string leftover_text(const MachineState& m)
 {
     const ModeInfo* info = mode_info(m.video_mode.load());
     if (info == nullptr || info->graphics) return {};
-    const uint8_t* mem = info->text_segment == 0xB000 ? m.text_mono : m.text_colour;
+    const uint8_t* mem = info->text_segment == MONO_TEXT_SEGMENT ? m.text_mono : m.text_colour;
     std::string text;
     for (int row = 0; row < info->text_rows; ++row) {
         const uint8_t* cells = mem + row * info->text_cols * 2;

@@ -318,7 +318,7 @@ void Terminal::draw_text(const ModeInfo& info)
         clearok(curscr, TRUE);
         shadow_valid_ = false;
     }
-    bool mono = info.text_segment == 0xB000;
+    bool mono = info.text_segment == MONO_TEXT_SEGMENT;
     const uint8_t* mem = mono ? m_.text_mono : m_.text_colour;
     for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < cols && col < SCREEN_COLS; ++col) {
@@ -398,7 +398,7 @@ void Terminal::scan_out(Clock::time_point now)
     force_ = false;
     shown_ = state;
     const ModeInfo* info = mode_info(state.mode);
-    if (info == nullptr) info = mode_info(3);
+    if (info == nullptr) info = mode_info(MODE_TEXT80);
     if (info->graphics) {
         draw_graphics();
         next_frame_ = now + (pixel_mode_ == PixelMode::symbols ? std::chrono::duration_cast<Clock::duration>(SYMBOL_FRAME)

@@ -35,7 +35,7 @@ constexpr Uint32 BLINK_MS = 267;      // the cursor blinks as the PC's did
 void render_screen(const MachineState& m, bool cursor_on, std::vector<uint32_t>& pixels, int* width, int* height)
 {
     const ModeInfo* info = mode_info(m.video_mode.load());
-    if (info == nullptr) info = mode_info(3);
+    if (info == nullptr) info = mode_info(MODE_TEXT80);
     if (info->graphics) {
         int w = std::clamp(m.gfx_width, 1, FB_WIDTH), h = std::clamp(m.gfx_height, 1, FB_HEIGHT);
         uint32_t palette[16];
@@ -55,7 +55,7 @@ void render_screen(const MachineState& m, bool cursor_on, std::vector<uint32_t>&
     int cols = info->text_cols, rows = info->text_rows;
     int w = cols * CELL_W, h = rows * CELL_H;
     pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    bool mono = info->text_segment == 0xB000;
+    bool mono = info->text_segment == MONO_TEXT_SEGMENT;
     const uint8_t* mem = mono ? m.text_mono : m.text_colour;
     int crow = m.cursor_row.load(), ccol = m.cursor_col.load();
     bool cursor = cursor_on && m.cursor_hidden.load() == 0 && crow < rows && ccol < cols;
@@ -158,10 +158,10 @@ void Window::on_key(const SDL_KeyboardEvent& key)
     case SDL_SCANCODE_INSERT: ext(PcKey::insert); return;
     case SDL_SCANCODE_DELETE: ext(PcKey::del); return;
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: keys_.push({13}); return;
-    case SDL_SCANCODE_ESCAPE: keys_.push({27}); return;
-    case SDL_SCANCODE_TAB: keys_.push({shift ? KEY_EXTENDED + 0x0F : 9}); return;
-    case SDL_SCANCODE_BACKSPACE: keys_.push({ctrl ? 127 : 8}); return;
+    case SDL_SCANCODE_KP_ENTER: keys_.push({KEY_ENTER}); return;
+    case SDL_SCANCODE_ESCAPE: keys_.push({KEY_ESC}); return;
+    case SDL_SCANCODE_TAB: keys_.push({shift ? KEY_SHIFT_TAB : KEY_TAB}); return;
+    case SDL_SCANCODE_BACKSPACE: keys_.push({ctrl ? KEY_CTRL_BACKSPACE : KEY_BACKSPACE}); return;
     default: break;
     }
     if (key.keysym.scancode >= SDL_SCANCODE_F1 && key.keysym.scancode <= SDL_SCANCODE_F12) {

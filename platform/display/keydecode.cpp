@@ -1,11 +1,13 @@
 #include "platform/display/keydecode.h"
 
 #include "platform/machine/cp437.h"
+#include "platform/machine/keyboard.h"
 
 namespace kv {
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
+// The byte that starts a terminal's sequences is the Esc key's own.
+constexpr uint8_t ESC = KEY_ESC;
 // Longer parameter strings are not keys (and must not grow without bound).
 constexpr size_t MAX_PARAMS = 16;
 
@@ -16,18 +18,18 @@ struct ExtKey {
     uint8_t plain, shift, ctrl, alt;
 };
 
-constexpr ExtKey UP{0x48, 0x48, 0x8D, 0x98}, DOWN{0x50, 0x50, 0x91, 0xA0};
-constexpr ExtKey LEFT{0x4B, 0x4B, 0x73, 0x9B}, RIGHT{0x4D, 0x4D, 0x74, 0x9D};
-constexpr ExtKey HOME{0x47, 0x47, 0x77, 0x97}, END{0x4F, 0x4F, 0x75, 0x9F};
-constexpr ExtKey PGUP{0x49, 0x49, 0x84, 0x99}, PGDN{0x51, 0x51, 0x76, 0xA1};
-constexpr ExtKey INS{0x52, 0x52, 0x92, 0xA2}, DEL{0x53, 0x53, 0x93, 0xA3};
+constexpr ExtKey UP{SCAN_UP, SCAN_UP, 0x8D, 0x98}, DOWN{SCAN_DOWN, SCAN_DOWN, 0x91, 0xA0};
+constexpr ExtKey LEFT{SCAN_LEFT, SCAN_LEFT, 0x73, 0x9B}, RIGHT{SCAN_RIGHT, SCAN_RIGHT, 0x74, 0x9D};
+constexpr ExtKey HOME{SCAN_HOME, SCAN_HOME, 0x77, 0x97}, END{SCAN_END, SCAN_END, 0x75, 0x9F};
+constexpr ExtKey PGUP{SCAN_PGUP, SCAN_PGUP, 0x84, 0x99}, PGDN{SCAN_PGDN, SCAN_PGDN, 0x76, 0xA1};
+constexpr ExtKey INS{SCAN_INS, SCAN_INS, 0x92, 0xA2}, DEL{SCAN_DEL, SCAN_DEL, 0x93, 0xA3};
 constexpr ExtKey NONE{0, 0, 0, 0};
 
 constexpr ExtKey fkey(int n)  // F1..F12
 {
     if (n <= 10) {
         auto i = static_cast<uint8_t>(n - 1);
-        return {static_cast<uint8_t>(0x3B + i), static_cast<uint8_t>(0x54 + i), static_cast<uint8_t>(0x5E + i),
+        return {static_cast<uint8_t>(SCAN_F1 + i), static_cast<uint8_t>(0x54 + i), static_cast<uint8_t>(0x5E + i),
                 static_cast<uint8_t>(0x68 + i)};
     }
     auto i = static_cast<uint8_t>(n - 11);
@@ -51,11 +53,11 @@ void emit(const ExtKey& key, int modifier, std::vector<int>& keys)
 void emit_plain(uint8_t byte, std::vector<int>& keys)
 {
     switch (byte) {
-    case 0x00: keys.push_back(KEY_EXTENDED + 0x03); break;  // Ctrl+@ is 0, 3 on the PC
-    case 0x7F: keys.push_back(8); break;
-    case 0x08: keys.push_back(127); break;
+    case 0x00: keys.push_back(KEY_CTRL_AT); break;
+    case 0x7F: keys.push_back(KEY_BACKSPACE); break;
+    case 0x08: keys.push_back(KEY_CTRL_BACKSPACE); break;
     case 0x0A:
-    case 0x0D: keys.push_back(13); break;
+    case 0x0D: keys.push_back(KEY_ENTER); break;
     default: keys.push_back(byte); break;
     }
 }
@@ -167,10 +169,10 @@ void KeyDecoder::step(uint8_t byte, std::vector<int>& keys)
             params_.clear();
             params_overflow_ = false;
         } else if (byte == ESC) {
-            keys.push_back(27);  // Esc Esc: the first was a lone Esc
+            keys.push_back(KEY_ESC);  // Esc Esc: the first was a lone Esc
         } else {
             // Esc then an ordinary key (how terminals send Alt+key).
-            keys.push_back(27);
+            keys.push_back(KEY_ESC);
             state_ = State::ground;
             step(byte, keys);
         }
@@ -238,7 +240,7 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<int>& keys)
     if (!parse_params(params_, p, &count)) return;  // private or intermediate bytes: not a key
     int modifier = count >= 2 ? p[1] : 1;
     switch (final_byte) {
-    case 'Z': keys.push_back(KEY_EXTENDED + 0x0F); return;  // Shift+Tab
+    case 'Z': keys.push_back(KEY_SHIFT_TAB); return;
     case '~': emit(tilde_key(p[0]), modifier, keys); return;
     // rxvt marks Shift with '$', Ctrl with '^', both with '@'.
     case '$': emit(tilde_key(p[0]), 2, keys); return;
@@ -271,7 +273,7 @@ void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<int>& keys)
     case 'b': emit(DOWN, 5, keys); return;
     case 'c': emit(RIGHT, 5, keys); return;
     case 'd': emit(LEFT, 5, keys); return;
-    case 'M': keys.push_back(13); return;  // keypad Enter in application mode
+    case 'M': keys.push_back(KEY_ENTER); return;  // keypad Enter in application mode
     default: break;
     }
     // The rest of the application keypad: its characters.
@@ -292,12 +294,12 @@ void KeyDecoder::flush(std::vector<int>& keys)
 {
     switch (state_) {
     case State::ground: return;
-    case State::esc: keys.push_back(27); break;
+    case State::esc: keys.push_back(KEY_ESC); break;
     case State::csi:
     case State::ss3:
     case State::linux_fkey:
         // An unfinished sequence was typed by hand: Esc and the rest.
-        keys.push_back(27);
+        keys.push_back(KEY_ESC);
         keys.push_back(state_ == State::ss3 ? 'O' : '[');
         if (state_ == State::linux_fkey) keys.push_back('[');
         for (char c : params_) emit_plain(static_cast<uint8_t>(c), keys);

@@ -1,6 +1,8 @@
 // Turns the bytes a terminal (or a pipe in headless runs) sends into PC key
-// codes: a character code 1..255, or 256 + scan code for a key the PC
-// keyboard reports as 0 followed by a scan code. xterm, tmux and the Linux
+// codes (platform/machine/keyboard.h): a character code 1..255, or
+// KEY_EXTENDED + scan code for a key the PC keyboard reports as 0 followed
+// by a scan code. The terminal back end includes curses.h, whose key macros
+// clash with the key names, so this header does not include them. xterm, tmux and the Linux
 // console are understood: CSI and SS3 sequences, with xterm's modifier
 // parameter, and UTF-8 text (mapped to code page 437).
 #pragma once
@@ -8,8 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/machine/keyboard.h"
 
 namespace kv {
 

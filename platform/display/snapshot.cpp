@@ -24,8 +24,8 @@ std::string numbered(const char* dir, uint32_t n, const char* ext)
 
 void write_text(const MachineState& m, const ModeInfo& info, const char* dir, uint32_t n)
 {
-    const uint8_t* mem = info.text_segment == 0xB000 ? m.text_mono : m.text_colour;
-    bool mono = info.text_segment == 0xB000;
+    const uint8_t* mem = info.text_segment == MONO_TEXT_SEGMENT ? m.text_mono : m.text_colour;
+    bool mono = info.text_segment == MONO_TEXT_SEGMENT;
     // The glyphs are the rows tests read of a live screen, so that the two
     // files and the tests see one conversion.
     const std::vector<std::string> rows = screen_text_rows(m, 1, 1, info.text_rows, info.text_cols);

@@ -65,7 +65,7 @@ short _setvideomode(short mode)
     std::memset(m.framebuffer, 0, sizeof m.framebuffer);
     if (!info->graphics) {
         uint8_t* text = video_segment(m, info->text_segment);
-        size_t bytes = info->text_segment == 0xB000 ? sizeof m.text_mono : sizeof m.text_colour;
+        size_t bytes = info->text_segment == MONO_TEXT_SEGMENT ? sizeof m.text_mono : sizeof m.text_colour;
         for (size_t i = 0; i + 1 < bytes; i += 2) {
             text[i] = ' ';
             text[i + 1] = 0x07;

@@ -94,7 +94,7 @@ int key_to_buffer_bytes(int code, uint8_t out[2])
     }
     if (code == 0) {
         out[0] = 0;
-        out[1] = 0x03;
+        out[1] = SCAN_CTRL_AT;
         return 2;
     }
     out[0] = static_cast<uint8_t>(code);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "console_attach.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/ticks.h"
 
 namespace kv {
@@ -114,7 +115,7 @@ MachineState* create()
     m->clock_step = clock_step_from_env();
     m->clock_next.store(0);
     m->adapter = adapter_from_env();
-    m->power_on_mode = is_monochrome(m->adapter) ? 7 : 3;
+    m->power_on_mode = is_monochrome(m->adapter) ? MODE_TEXT_MONO : MODE_TEXT80;
     m->video_mode.store(m->power_on_mode);
     blank_text(m->text_colour, sizeof m->text_colour);
     blank_text(m->text_mono, sizeof m->text_mono);
@@ -171,8 +172,8 @@ bool machine_is_creator() { return creator; }
 
 uint8_t* video_segment(MachineState& m, uint16_t paragraph)
 {
-    if (paragraph == 0xB800) return m.text_colour;
-    if (paragraph == 0xB000) return m.text_mono;
+    if (paragraph == COLOUR_TEXT_SEGMENT) return m.text_colour;
+    if (paragraph == MONO_TEXT_SEGMENT) return m.text_mono;
     return nullptr;
 }
 

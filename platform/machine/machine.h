@@ -15,14 +15,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/machine/video.h"
+
 namespace kv {
 
 enum class Adapter : int32_t { vga = 0, vga_mono, mcga_mono, ega, cga, hercules, mda };
 
 inline constexpr int FB_WIDTH = 720;   // wide enough for Hercules 720 x 348
 inline constexpr int FB_HEIGHT = 480;  // tall enough for 640 x 480
-inline constexpr size_t COLOUR_TEXT_BYTES = 0x8000;  // B800:0000, 32 KB
-inline constexpr size_t MONO_TEXT_BYTES = 0x1000;    // B000:0000, 4 KB
+inline constexpr size_t COLOUR_TEXT_BYTES = 0x8000;  // COLOUR_TEXT_SEGMENT:0000, 32 KB
+inline constexpr size_t MONO_TEXT_BYTES = 0x1000;    // MONO_TEXT_SEGMENT:0000, 4 KB
 inline constexpr uint32_t KEYBOARD_SLOTS = 256;      // bytes, power of two
 
 struct MachineState {
@@ -101,8 +103,8 @@ MachineState* machine();
 // True when this process created the machine and runs its display.
 bool machine_is_creator();
 
-// Segment base of text video memory for a paragraph address (B800h or
-// B000h); null for any other segment.
+// Segment base of text video memory for a paragraph address
+// (COLOUR_TEXT_SEGMENT or MONO_TEXT_SEGMENT); null for any other segment.
 uint8_t* video_segment(MachineState& m, uint16_t paragraph);
 
 // Called after writing to the screen.

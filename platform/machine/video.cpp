@@ -57,7 +57,7 @@ std::vector<std::string> screen_text_rows(const MachineState& m, int top, int le
     const ModeInfo& info = mode_in_force(m);
     std::vector<std::string> rows;
     if (info.graphics) return rows;
-    const uint8_t* mem = info.text_segment == 0xB000 ? m.text_mono : m.text_colour;
+    const uint8_t* mem = info.text_segment == MONO_TEXT_SEGMENT ? m.text_mono : m.text_colour;
     top = std::max(top, 1);
     left = std::max(left, 1);
     bottom = std::min(bottom, info.text_rows);

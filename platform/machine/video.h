@@ -10,7 +10,12 @@ namespace kv {
 
 struct MachineState;
 
-// Text video memory of a segment: B800h (colour) or B000h (monochrome);
+// Paragraphs of text video memory: the colour adapters' and the monochrome
+// adapters'.
+inline constexpr uint16_t COLOUR_TEXT_SEGMENT = 0xB800;
+inline constexpr uint16_t MONO_TEXT_SEGMENT = 0xB000;
+
+// Text video memory of a segment, COLOUR_TEXT_SEGMENT or MONO_TEXT_SEGMENT;
 // null for any other paragraph. Page 0 starts at the returned address.
 uint8_t* video_memory(uint16_t paragraph);
 

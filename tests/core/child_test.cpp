@@ -7,6 +7,7 @@
 #include "platform/graph/graph.h"
 #include "platform/machine/child.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/runtime.h"
 #include "platform/machine/video.h"
 #include "test_support.h"
@@ -88,7 +89,7 @@ TEST(Child, SearchBesideTheProgramThenCurrentFolderThenPath)
 TEST(Child, TheChildWorksOnTheParentsMachine)
 {
     kv::MachineState& m = kvtest::test_machine();
-    ASSERT_NE(_setvideomode(3), 0);  // an earlier case may have left a graphics mode
+    ASSERT_NE(_setvideomode(kv::MODE_TEXT80), 0);  // an earlier case may have left a graphics mode
     while (kv::kb_hit()) kv::kb_getch();
     kvtest::TempDir dir;
     uint8_t keys[] = {'a', 0, 72};
@@ -100,7 +101,7 @@ TEST(Child, TheChildWorksOnTheParentsMachine)
     EXPECT_FALSE(kv::kb_hit());
 
     ASSERT_EQ(kv::spawn_wait(helper, "draw", &error), 0) << error;
-    const uint8_t* mem = kv::video_memory(0xB800);
+    const uint8_t* mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
     EXPECT_EQ(mem[0], 'C');
     EXPECT_EQ(mem[1], 0x4E);
     EXPECT_EQ(mem[23 * 160], 'c') << "the child's teletype output scrolled up one row";

@@ -7,6 +7,7 @@
 #include "machine_fixture.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/child.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/video.h"
 #include "test_support.h"
 
@@ -42,8 +43,8 @@ int run_on_terminal(const std::string& args)
 TEST(Console, TerminalOutputOfAnAttachedProgramGoesThroughTheTeletype)
 {
     kvtest::test_machine();
-    ASSERT_NE(_setvideomode(3), 0);  // an earlier case may have left a graphics mode
-    uint8_t* mem = kv::video_memory(0xB800);
+    ASSERT_NE(_setvideomode(kv::MODE_TEXT80), 0);  // an earlier case may have left a graphics mode
+    uint8_t* mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
     kv::bios_set_cursor(2, 0);
     ASSERT_EQ(run_on_terminal("print"), 0);
     EXPECT_EQ(row_text(mem, 2, 0, 10), "Hello   X ");  // the tab reaches column 8

@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     }
     if (what == "draw") {
         // Covers the whole screen and moves the cursor, as a benchmark would.
-        uint8_t* mem = kv::video_memory(0xB800);
+        uint8_t* mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
         for (int i = 0; i < 4000; i += 2) {
             mem[i] = 'C';
             mem[i + 1] = 0x4E;

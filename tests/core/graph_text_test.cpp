@@ -4,6 +4,7 @@
 
 #include "machine_fixture.h"
 #include "platform/graph/graph.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/video.h"
 
 namespace {
@@ -13,8 +14,8 @@ protected:
     void SetUp() override
     {
         m = &kvtest::test_machine();
-        ASSERT_NE(_setvideomode(3), 0);
-        mem = kv::video_memory(0xB800);
+        ASSERT_NE(_setvideomode(kv::MODE_TEXT80), 0);
+        mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
         // A screen of dots, so that every write and every scroll shows.
         for (int i = 0; i < 4000; i += 2) {
             mem[i] = '.';
@@ -191,7 +192,7 @@ TEST_F(GraphText, ClearScreenAndClearWindow)
 
 TEST_F(GraphText, GraphicsModesDrawCellsAndKeepTheirOwnPosition)
 {
-    ASSERT_NE(_setvideomode(18), 0);
+    ASSERT_NE(_setvideomode(kv::MODE_640X480X16), 0);
     auto pixel = [&](int x, int y) { return m->framebuffer[y * kv::FB_WIDTH + x]; };
     kv::bios_set_cursor(0, 0);
     _settextposition(2, 3);

@@ -8,6 +8,7 @@
 #include "machine_fixture.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/modes.h"
 #include "test_support.h"
 
 namespace {
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         kvtest::test_machine();
-        ASSERT_NE(_setvideomode(3), 0);
+        ASSERT_NE(_setvideomode(kv::MODE_TEXT80), 0);
         while (kv::kb_hit()) kv::kb_getch();
     }
 };

@@ -6,6 +6,7 @@
 
 #include "machine_fixture.h"
 #include "platform/graph/graph.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/video.h"
 
 namespace {
@@ -15,8 +16,8 @@ protected:
     void SetUp() override
     {
         m = &kvtest::test_machine();
-        ASSERT_NE(_setvideomode(3), 0);
-        mem = kv::video_memory(0xB800);
+        ASSERT_NE(_setvideomode(kv::MODE_TEXT80), 0);
+        mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
     }
     uint8_t& ch(int row, int col) { return mem[(row * 80 + col) * 2]; }
     uint8_t& attr(int row, int col) { return mem[(row * 80 + col) * 2 + 1]; }
@@ -42,12 +43,12 @@ protected:
 
 TEST_F(Video, SegmentsAndCursor)
 {
-    EXPECT_EQ(kv::video_memory(0xB800), m->text_colour);
-    EXPECT_EQ(kv::video_memory(0xB000), m->text_mono);
+    EXPECT_EQ(kv::video_memory(kv::COLOUR_TEXT_SEGMENT), m->text_colour);
+    EXPECT_EQ(kv::video_memory(kv::MONO_TEXT_SEGMENT), m->text_mono);
     EXPECT_EQ(kv::video_memory(0xA000), nullptr);
     kv::bios_set_cursor(12, 34);
     EXPECT_EQ(cursor(), std::make_pair(12, 34));
-    EXPECT_EQ(kv::bios_video_mode(), 3);
+    EXPECT_EQ(kv::bios_video_mode(), kv::MODE_TEXT80);
 }
 
 // What tests and the .txt snapshots read of a screen: every byte as its
@@ -63,11 +64,11 @@ TEST_F(Video, ScreenTextRowsOfARegion)
     EXPECT_EQ(kv::screen_text_rows(*m, -3, 0, 1, 1), std::vector<std::string>{" "});
     EXPECT_TRUE(kv::screen_text_rows(*m, 5, 5, 4, 10).empty());
 
-    ASSERT_NE(_setvideomode(1), 0);  // 40 columns a row
+    ASSERT_NE(_setvideomode(kv::MODE_TEXT40), 0);  // 40 columns a row
     mem[39 * 2] = 'e';
     mem[(40 + 39) * 2] = 'f';
     EXPECT_EQ(kv::screen_text_rows(*m, 1, 39, 2, 80), (std::vector<std::string>{" e", " f"}));
-    ASSERT_NE(_setvideomode(18), 0);
+    ASSERT_NE(_setvideomode(kv::MODE_640X480X16), 0);
     EXPECT_TRUE(kv::screen_text_rows(*m, 1, 1, 25, 80).empty());
 }
 
@@ -150,12 +151,12 @@ TEST_F(Video, CursorOffTheScreenNeverWritesOutsidePageZero)
 
 TEST_F(Video, TeletypeInAGraphicsModeDrawsGlyphCells)
 {
-    ASSERT_NE(_setvideomode(18), 0);
+    ASSERT_NE(_setvideomode(kv::MODE_640X480X16), 0);
     teletype("\xDB");  // a full block: every pixel of the cell in the highest colour
     auto pixel = [&](int x, int y) { return m->framebuffer[y * kv::FB_WIDTH + x]; };
     EXPECT_EQ(pixel(3, 8), 15);
     EXPECT_EQ(cursor(), std::make_pair(0, 1));
-    EXPECT_EQ(kv::video_memory(0xB800)[0], ' ') << "text memory is not used in graphics modes";
+    EXPECT_EQ(kv::video_memory(kv::COLOUR_TEXT_SEGMENT)[0], ' ') << "text memory is not used in graphics modes";
     kv::bios_set_cursor(29, 0);
     teletype("\n");  // the block moves up one row of 16 pixels... off the top
     EXPECT_EQ(pixel(3, 8), 0);

@@ -6,19 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/keyboard.h"
 #include "test_support.h"
 
 namespace {
 
-using kvtest::RunOptions;
+using kvtest::key_lines;
 using kvtest::run_program;
-
-std::string lines(const std::vector<int>& codes)
-{
-    std::string out;
-    for (int c : codes) out += std::to_string(c) + "\n";
-    return out;
-}
+using kvtest::RunOptions;
+using namespace kv::keys;
 
 // The snapshot's text split into its lines (without the line feeds).
 std::vector<std::string> split_lines(const std::string& text)
@@ -67,8 +63,10 @@ TEST(Headless, KeysFromStandardInputAreDecodedLikeATerminal)
               "q";
     auto r = run_program("kvdisptest", {"keys:113"}, o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, lines({328, 336, 331, 333, 327, 335, 329, 337, 338, 339, 315, 324, 271, 13, 13, 9, 8, 127, 'a',
-                            0x82, 27, 'q'}));
+    EXPECT_EQ(r.out, key_lines({KEY_UP,        KEY_DOWN,  KEY_LEFT,  KEY_RIGHT, KEY_HOME,      KEY_END,
+                                KEY_PGUP,      KEY_PGDN,  KEY_INS,   KEY_DEL,   KEY_F1,        KEY_F10,
+                                KEY_SHIFT_TAB, KEY_ENTER, KEY_ENTER, KEY_TAB,   KEY_BACKSPACE, KEY_CTRL_BACKSPACE,
+                                'a',           0x82,      KEY_ESC,   'q'}));
 }
 
 TEST(Headless, InputLongerThanTheKeyboardBufferIsAllDelivered)
@@ -81,7 +79,7 @@ TEST(Headless, InputLongerThanTheKeyboardBufferIsAllDelivered)
     expect.push_back(328);
     expect.insert(expect.end(), 1000, 'y');
     expect.push_back('q');
-    EXPECT_EQ(r.out, lines(expect));
+    EXPECT_EQ(r.out, key_lines(expect));
 }
 
 TEST(Headless, EndOfInputEndsAProgramWaitingForAKey)

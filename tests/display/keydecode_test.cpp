@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "platform/display/keydecode.h"
+#include "platform/machine/keyboard.h"
 
 namespace {
 
 using kv::KeyDecoder;
+using namespace kv::keys;
 
 constexpr int EXT = kv::KEY_EXTENDED;
 
@@ -31,35 +33,35 @@ const std::vector<Case>& cases()
 {
     static const std::vector<Case> table = {
         // Cursor keys in both forms (normal and application mode).
-        {"up_csi", "\x1b[A", {EXT + 0x48}},
-        {"up_ss3", "\x1bOA", {EXT + 0x48}},
-        {"down", "\x1b[B", {EXT + 0x50}},
-        {"right", "\x1b[C", {EXT + 0x4D}},
-        {"left_ss3", "\x1bOD", {EXT + 0x4B}},
-        {"home_xterm", "\x1b[H", {EXT + 0x47}},
-        {"home_ss3", "\x1bOH", {EXT + 0x47}},
-        {"home_vt220", "\x1b[1~", {EXT + 0x47}},
-        {"home_rxvt", "\x1b[7~", {EXT + 0x47}},
-        {"end_xterm", "\x1b[F", {EXT + 0x4F}},
-        {"end_ss3", "\x1bOF", {EXT + 0x4F}},
-        {"end_vt220", "\x1b[4~", {EXT + 0x4F}},
-        {"pgup", "\x1b[5~", {EXT + 0x49}},
-        {"pgdn", "\x1b[6~", {EXT + 0x51}},
-        {"ins", "\x1b[2~", {EXT + 0x52}},
-        {"del", "\x1b[3~", {EXT + 0x53}},
+        {"up_csi", "\x1b[A", {KEY_UP}},
+        {"up_ss3", "\x1bOA", {KEY_UP}},
+        {"down", "\x1b[B", {KEY_DOWN}},
+        {"right", "\x1b[C", {KEY_RIGHT}},
+        {"left_ss3", "\x1bOD", {KEY_LEFT}},
+        {"home_xterm", "\x1b[H", {KEY_HOME}},
+        {"home_ss3", "\x1bOH", {KEY_HOME}},
+        {"home_vt220", "\x1b[1~", {KEY_HOME}},
+        {"home_rxvt", "\x1b[7~", {KEY_HOME}},
+        {"end_xterm", "\x1b[F", {KEY_END}},
+        {"end_ss3", "\x1bOF", {KEY_END}},
+        {"end_vt220", "\x1b[4~", {KEY_END}},
+        {"pgup", "\x1b[5~", {KEY_PGUP}},
+        {"pgdn", "\x1b[6~", {KEY_PGDN}},
+        {"ins", "\x1b[2~", {KEY_INS}},
+        {"del", "\x1b[3~", {KEY_DEL}},
         // Function keys: xterm, VT220 and the Linux console.
-        {"f1_ss3", "\x1bOP", {EXT + 0x3B}},
-        {"f1_vt220", "\x1b[11~", {EXT + 0x3B}},
-        {"f1_console", "\x1b[[A", {EXT + 0x3B}},
-        {"f4_ss3", "\x1bOS", {EXT + 0x3E}},
-        {"f5", "\x1b[15~", {EXT + 0x3F}},
-        {"f5_console", "\x1b[[E", {EXT + 0x3F}},
-        {"f6", "\x1b[17~", {EXT + 0x40}},
-        {"f9", "\x1b[20~", {EXT + 0x43}},
-        {"f10", "\x1b[21~", {EXT + 0x44}},
-        {"shift_tab", "\x1b[Z", {EXT + 0x0F}},
+        {"f1_ss3", "\x1bOP", {KEY_F1}},
+        {"f1_vt220", "\x1b[11~", {KEY_F1}},
+        {"f1_console", "\x1b[[A", {KEY_F1}},
+        {"f4_ss3", "\x1bOS", {KEY_F4}},
+        {"f5", "\x1b[15~", {KEY_F5}},
+        {"f5_console", "\x1b[[E", {KEY_F5}},
+        {"f6", "\x1b[17~", {KEY_F6}},
+        {"f9", "\x1b[20~", {KEY_F9}},
+        {"f10", "\x1b[21~", {KEY_F10}},
+        {"shift_tab", "\x1b[Z", {KEY_SHIFT_TAB}},
         // Modifiers as the PC reports them.
-        {"shift_up_is_up", "\x1b[1;2A", {EXT + 0x48}},
+        {"shift_up_is_up", "\x1b[1;2A", {KEY_UP}},
         {"ctrl_up", "\x1b[1;5A", {EXT + 0x8D}},
         {"ctrl_left", "\x1b[1;5D", {EXT + 0x73}},
         {"alt_left", "\x1b[1;3D", {EXT + 0x9B}},
@@ -70,24 +72,24 @@ const std::vector<Case>& cases()
         {"ctrl_del", "\x1b[3;5~", {EXT + 0x93}},
         // Single bytes: Enter either way, Tab, Backspace and Ctrl+Backspace
         // swapped from what terminals send, a NUL as the PC's 0, 3.
-        {"enter_cr", "\r", {13}},
-        {"enter_lf", "\n", {13}},
-        {"tab", "\t", {9}},
-        {"backspace", "\x7f", {8}},
-        {"ctrl_backspace", "\x08", {127}},
+        {"enter_cr", "\r", {KEY_ENTER}},
+        {"enter_lf", "\n", {KEY_ENTER}},
+        {"tab", "\t", {KEY_TAB}},
+        {"backspace", "\x7f", {KEY_BACKSPACE}},
+        {"ctrl_backspace", "\x08", {KEY_CTRL_BACKSPACE}},
         {"ctrl_a", "\x01", {1}},
-        {"nul", std::string(1, '\0'), {EXT + 0x03}},
+        {"nul", std::string(1, '\0'), {KEY_CTRL_AT}},
         {"text", "Ab1 ", {'A', 'b', '1', ' '}},
         // Esc: alone, twice, before an ordinary key (Alt+key), at the end.
-        {"lone_esc", "\x1b", {27}},
-        {"esc_esc", "\x1b\x1b", {27, 27}},
-        {"esc_then_key", "\x1bq", {27, 'q'}},
-        {"esc_then_arrow", "\x1b\x1b[A", {27, EXT + 0x48}},
-        {"esc_then_enter", "\x1b\r", {27, 13}},
+        {"lone_esc", "\x1b", {KEY_ESC}},
+        {"esc_esc", "\x1b\x1b", {KEY_ESC, KEY_ESC}},
+        {"esc_then_key", "\x1bq", {KEY_ESC, 'q'}},
+        {"esc_then_arrow", "\x1b\x1b[A", {KEY_ESC, KEY_UP}},
+        {"esc_then_enter", "\x1b\r", {KEY_ESC, KEY_ENTER}},
         // An unfinished sequence at the end is taken as typed.
-        {"unfinished_csi", "\x1b[", {27, '['}},
-        {"unfinished_csi_params", "\x1b[1;", {27, '[', '1', ';'}},
-        {"unfinished_ss3", "\x1bO", {27, 'O'}},
+        {"unfinished_csi", "\x1b[", {KEY_ESC, '['}},
+        {"unfinished_csi_params", "\x1b[1;", {KEY_ESC, '[', '1', ';'}},
+        {"unfinished_ss3", "\x1bO", {KEY_ESC, 'O'}},
         // Unknown and private sequences are no keys.
         {"unknown_tilde", "\x1b[99~a", {'a'}},
         {"bracketed_paste_mark", "\x1b[200~x", {'x'}},
@@ -98,10 +100,10 @@ const std::vector<Case>& cases()
         {"ss3_centre", "\x1bOEz", {'z'}},
         {"overlong_params", "\x1b[" + std::string(40, '1') + "Az", {'z'}},
         // A control byte breaks a sequence off and counts itself.
-        {"broken_by_cr", "\x1b[1\rA", {13, 'A'}},
-        {"broken_by_esc", "\x1b[1\x1b[B", {EXT + 0x50}},
+        {"broken_by_cr", "\x1b[1\rA", {KEY_ENTER, 'A'}},
+        {"broken_by_esc", "\x1b[1\x1b[B", {KEY_DOWN}},
         // Application keypad.
-        {"keypad_enter", "\x1bOM", {13}},
+        {"keypad_enter", "\x1bOM", {KEY_ENTER}},
         {"keypad_digits", "\x1bOp\x1bOy\x1bOk", {'0', '9', '+'}},
         // UTF-8 text becomes code page 437; bytes that are not UTF-8 are
         // taken as code page 437 characters.
@@ -113,7 +115,7 @@ const std::vector<Case>& cases()
         {"raw_lead_then_ascii", "\xc3" "a", {0xC3, 'a'}},
         {"overlong_utf8", "\xe0\x80\x80", {0xE0, 0x80, 0x80}},
         {"utf8_cut_at_end", "\xe2\x98", {0xE2, 0x98}},
-        {"utf8_then_escape", "\xc3\x1b[A", {0xC3, EXT + 0x48}},
+        {"utf8_then_escape", "\xc3\x1b[A", {0xC3, KEY_UP}},
     };
     return table;
 }
@@ -163,16 +165,16 @@ TEST(KeyDecode, LoneEscIsHeldUntilFlushed)
     EXPECT_EQ(keys, std::vector<int>{'a'});
     EXPECT_TRUE(d.pending());
     d.flush(keys);
-    EXPECT_EQ(keys, (std::vector<int>{'a', 27}));
+    EXPECT_EQ(keys, (std::vector<int>{'a', KEY_ESC}));
     EXPECT_FALSE(d.pending());
     d.feed("\x1b[B", keys);  // the decoder starts afresh
-    EXPECT_EQ(keys.back(), EXT + 0x50);
+    EXPECT_EQ(keys.back(), KEY_DOWN);
 }
 
 TEST(KeyDecode, KeyCodesToBufferBytes)
 {
     uint8_t b[2];
-    ASSERT_EQ(kv::key_to_buffer_bytes(EXT + 0x48, b), 2);
+    ASSERT_EQ(kv::key_to_buffer_bytes(KEY_UP, b), 2);
     EXPECT_EQ(b[0], 0);
     EXPECT_EQ(b[1], 0x48);
     ASSERT_EQ(kv::key_to_buffer_bytes('A', b), 1);
@@ -181,7 +183,20 @@ TEST(KeyDecode, KeyCodesToBufferBytes)
     EXPECT_EQ(b[0], 0xE9);
     ASSERT_EQ(kv::key_to_buffer_bytes(0, b), 2);  // a NUL never reaches the buffer alone
     EXPECT_EQ(b[0], 0);
-    EXPECT_EQ(b[1], 3);
+    EXPECT_EQ(b[1], kv::SCAN_CTRL_AT);
+}
+
+// The names stand for the codes the programs were written against.
+TEST(KeyDecode, KeyNamesAreThePcCodes)
+{
+    const std::pair<int, int> names[] = {
+        {KEY_BACKSPACE, 8},   {KEY_TAB, 9},      {KEY_ENTER, 13},     {KEY_ESC, 27},   {KEY_SPACE, 32},
+        {KEY_CTRL_BACKSPACE, 127}, {KEY_CTRL_AT, 259}, {KEY_SHIFT_TAB, 271}, {KEY_F1, 315}, {KEY_F2, 316},
+        {KEY_F10, 324},       {KEY_HOME, 327},   {KEY_UP, 328},       {KEY_PGUP, 329}, {KEY_LEFT, 331},
+        {KEY_RIGHT, 333},     {KEY_END, 335},    {KEY_DOWN, 336},     {KEY_PGDN, 337}, {KEY_INS, 338},
+        {KEY_DEL, 339},
+    };
+    for (const auto& [name, code] : names) EXPECT_EQ(name, code);
 }
 
 }  // namespace

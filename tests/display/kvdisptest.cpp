@@ -35,6 +35,7 @@
 #include "platform/graph/graph.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/runtime.h"
 
 namespace {
@@ -43,7 +44,7 @@ kv::MachineState* m = nullptr;
 std::string log_path;
 
 // Text memory of the current mode: colour, or monochrome in mode 7.
-uint8_t* text_memory() { return m->video_mode.load() == 7 ? m->text_mono : m->text_colour; }
+uint8_t* text_memory() { return m->video_mode.load() == kv::MODE_TEXT_MONO ? m->text_mono : m->text_colour; }
 
 void put_text(int row, int col, uint8_t attr, const std::string& text)
 {
@@ -60,7 +61,7 @@ void put_text(int row, int col, uint8_t attr, const std::string& text)
 int read_key()
 {
     int ch = kv::kb_getch();
-    return ch == 0 ? 256 + kv::kb_getch() : ch;
+    return ch == 0 ? kv::KEY_EXTENDED + kv::kb_getch() : ch;
 }
 
 std::vector<std::string> split(const std::string& text, char sep)

@@ -5,6 +5,7 @@
 
 #include "display_internal.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/modes.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(Leftover, MonochromeModeUsesItsSegmentAndGraphicsLeavesNothing)
     put(m->text_mono, 80, 24, 0, "mono");
     put(m->text_colour, 80, 0, 0, "colour");
     EXPECT_EQ(kv::disp::leftover_text(*m), "mono\n");
-    m->video_mode.store(18);
+    m->video_mode.store(kv::MODE_640X480X16);
     EXPECT_EQ(kv::disp::leftover_text(*m), "");
 }
 

@@ -9,6 +9,7 @@
 
 #include "display_internal.h"
 #include "platform/machine/font.h"
+#include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
 #include "test_support.h"
@@ -16,7 +17,9 @@
 namespace {
 
 using kvtest::RunOptions;
+using kvtest::key_lines;
 using kvtest::run_program;
+using namespace kv::keys;
 
 constexpr uint32_t BLUE = 0xFF0000AA, YELLOW = 0xFFFFFF55, GREY = 0xFFAAAAAA, BLACK = 0xFF000000;
 
@@ -116,7 +119,7 @@ TEST(WindowPicture, GraphicsThroughTheModesPalette)
     auto m = machine_in_mode(13);
     m->gfx_width = 320;
     m->gfx_height = 200;
-    kv::mode_palette(13, kv::Adapter::vga, m->palette);
+    kv::mode_palette(kv::MODE_320X200X16, kv::Adapter::vga, m->palette);
     m->framebuffer[0] = 1;
     m->framebuffer[kv::FB_WIDTH + 5] = 14;
     m->framebuffer[199 * kv::FB_WIDTH + 319] = 0x1F;  // only the low four bits count
@@ -142,8 +145,12 @@ TEST(Window, RunsWithoutADisplayAndTakesKeyEvents)
                           "keys:27"},
                          o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "window\n328\n336\n331\n333\n327\n335\n329\n337\n338\n339\n315\n324\n271\n9\n13\n8\n127\n397\n1\n97\n"
-                     "130\n27\n");
+    constexpr int CTRL_UP = kv::KEY_EXTENDED + 0x8D, CTRL_A = 1;
+    const std::vector<int> keys = {
+        KEY_UP,  KEY_DOWN, KEY_LEFT, KEY_RIGHT,     KEY_HOME, KEY_END,   KEY_PGUP,      KEY_PGDN,           KEY_INS,
+        KEY_DEL, KEY_F1,   KEY_F10,  KEY_SHIFT_TAB, KEY_TAB,  KEY_ENTER, KEY_BACKSPACE, KEY_CTRL_BACKSPACE, CTRL_UP,
+        CTRL_A,  'a',      0x82,     KEY_ESC};
+    EXPECT_EQ(r.out, "window\n" + key_lines(keys));
 }
 
 TEST(Window, FallsBackWhenNoWindowCanBeOpened)

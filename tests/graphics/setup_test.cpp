@@ -10,6 +10,7 @@
 #include "gfx_fixture.h"
 #include "graphics/graphics.h"
 #include "platform/machine/font.h"
+#include "platform/machine/modes.h"
 
 using kv::Adapter;
 
@@ -20,7 +21,7 @@ void start_on(Adapter adapter, const char* kvgraph)
 {
     gfxtest::machine_for(adapter);
     bool mono_text = adapter == Adapter::mda || adapter == Adapter::hercules || adapter == Adapter::vga_mono;
-    EXPECT_NE(_setvideomode(mono_text ? 7 : 3), 0);
+    EXPECT_NE(_setvideomode(mono_text ? kv::MODE_TEXT_MONO : kv::MODE_TEXT80), 0);
     if (kvgraph != nullptr) setenv("KVGRAPH", kvgraph, 1);
     else unsetenv("KVGRAPH");
     colour_map = nullptr;
@@ -91,7 +92,7 @@ TEST(InitGraphics, NoGraphicsAdapterChangesNothing)
     EXPECT_EQ(init_graphics(&vc), 0);
     EXPECT_EQ(vc.mode, 1234) << "the caller's record is untouched";
     EXPECT_EQ(colour_map, colour_map_4);
-    EXPECT_EQ(kv::machine()->video_mode.load(), 7);
+    EXPECT_EQ(kv::machine()->video_mode.load(), kv::MODE_TEXT_MONO);
 }
 
 TEST(InitGraphics, ColourMapsHoldTheirTables)

@@ -14,6 +14,7 @@
 #include "machine_fixture.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/video.h"
 #include "textui/textwin.h"
 
@@ -247,11 +248,11 @@ protected:
     void SetUp() override
     {
         kvtest::test_machine();
-        ASSERT_NE(_setvideomode(3), 0);
+        ASSERT_NE(_setvideomode(kv::MODE_TEXT80), 0);
         while (kv::kb_hit()) kv::kb_getch();
         saved_cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
-        uint8_t* mem = kv::video_memory(0xB800);
+        uint8_t* mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
         for (int i = 0; i < 4000; i += 2) {
             mem[i] = static_cast<uint8_t>('a' + i / 2 % 26);
             mem[i + 1] = 0x1E;
@@ -264,7 +265,7 @@ protected:
     {
         return kv::screen_text_rows(kvtest::test_machine(), r, c, r, c + len - 1).at(0);
     }
-    int attr(int r, int c) { return kv::video_memory(0xB800)[((r - 1) * 80 + c - 1) * 2 + 1]; }
+    int attr(int r, int c) { return kv::video_memory(kv::COLOUR_TEXT_SEGMENT)[((r - 1) * 80 + c - 1) * 2 + 1]; }
 
     // Draws the preview of a list line in the selection colours.
     void preview(const char* line)
@@ -310,7 +311,9 @@ opqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx
     }
     EXPECT_EQ(attr(13, 18), 0x1E) << "nothing below the preview";
     preview_close();
-    EXPECT_EQ(std::vector<uint8_t>(kv::video_memory(0xB800), kv::video_memory(0xB800) + 4000), before);
+    EXPECT_EQ(std::vector<uint8_t>(kv::video_memory(kv::COLOUR_TEXT_SEGMENT),
+                                   kv::video_memory(kv::COLOUR_TEXT_SEGMENT) + 4000),
+              before);
 }
 
 TEST_F(Preview, IsSkippedWhileAKeyWaitsAndReadsNothingPastAShortFile)

@@ -1006,7 +1006,7 @@ TEST(KvbenchRepetitions, RInTheMenuStepsThemForTheBenchmarksStartedAfter)
 TEST(KvbenchRepetitions, TheKeyStepsThroughOneThreeFiveTenAndTheLineGoesAtOne)
 {
     kvtest::test_machine();
-    uint8_t* mem = kv::video_memory(0xB800);
+    uint8_t* mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
     for (int i = 0; i < 4000; i += 2) {
         mem[i] = static_cast<uint8_t>('a' + (i / 2) % 26);
         mem[i + 1] = static_cast<uint8_t>(i / 2 % 251);
@@ -1061,7 +1061,7 @@ TEST_P(KvbenchRestores, TheScreenItFound)
 {
     static Suite suite;
     kv::MachineState& m = kvtest::test_machine();
-    uint8_t* mem = kv::video_memory(0xB800);
+    uint8_t* mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
     for (int i = 0; i < 4000; i += 2) {
         mem[i] = static_cast<uint8_t>('a' + (i / 2) % 26);
         mem[i + 1] = static_cast<uint8_t>(i / 2 % 251);

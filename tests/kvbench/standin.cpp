@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         return value != nullptr && (" " + std::string(value) + " ").find(" " + name + " ") != std::string::npos;
     };
     if (listed("KVSTANDIN_DRAW")) {
-        uint8_t* mem = kv::video_memory(0xB800);
+        uint8_t* mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
         for (int i = 0; i < 4000; i += 2) {
             mem[i] = 'Z';
             mem[i + 1] = 0x4E;

@@ -33,8 +33,6 @@ const std::string USAGE =
     "   Normally, prog defaults to zero, but specifying it\n"
     "   will allow you to edit other descriptions as well.\n";
 
-constexpr int KEY_F2 = 256 + 60;
-
 // The editor's box on a new file.
 constexpr std::string_view BOX = R"(
 ┌Describe current machine────────────────────────────────────┐
@@ -506,7 +504,7 @@ TEST_F(Kvdesc, OnAMonochromeAdapterTheBoxUsesTheMonochromeColours)
 TEST(KvdescOnScreen, TheScreenBeneathIsRestored)
 {
     kv::MachineState& m = kvtest::test_machine();
-    uint8_t* mem = kv::video_memory(0xB800);
+    uint8_t* mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
     for (int i = 0; i < 4000; i += 2) {
         mem[i] = static_cast<uint8_t>('a' + (i / 2) % 26);
         mem[i + 1] = static_cast<uint8_t>(i / 2 % 251);

@@ -10,6 +10,7 @@
 #include "machine_fixture.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/child.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/ticks.h"
 #include "platform/machine/video.h"
 #include "results/extension.h"
@@ -200,7 +201,7 @@ TEST(KvtextOnScreen, TheTableIsLeftOnTheScreen)
     close(master);
     ASSERT_EQ(rc, 0) << error;
 
-    const uint8_t* mem = kv::video_memory(0xB800);
+    const uint8_t* mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
     std::vector<std::string> rows;
     for (int r = 0; r < 25; ++r) {
         std::string s;
@@ -235,8 +236,8 @@ protected:
     void SetUp() override
     {
         kvtest::test_machine();
-        ASSERT_NE(_setvideomode(3), 0);
-        mem = kv::video_memory(0xB800);
+        ASSERT_NE(_setvideomode(kv::MODE_TEXT80), 0);
+        mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
         for (int i = 0; i < 4000; i += 2) mem[i] = '.';
     }
     std::string row(int r, int col = 1, int n = 80)

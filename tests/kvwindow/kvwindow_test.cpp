@@ -61,7 +61,7 @@ TEST_P(KvwindowOnScreen, TheScreenAfterTheRunIsTheOneBeforePlusTheTimeLine)
     kv::MachineState& m = kvtest::test_machine();
     m.clock_step = 3;  // a test clock for this machine: two reads, 3 ticks apart
     m.clock_next.store(0);
-    uint8_t* mem = kv::video_memory(0xB800);
+    uint8_t* mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
     for (int i = 0; i < 4000; i += 2) {
         mem[i] = static_cast<uint8_t>('a' + (i / 2) % 26);
         mem[i + 1] = static_cast<uint8_t>(i / 2 % 251);

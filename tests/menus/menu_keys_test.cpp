@@ -12,9 +12,10 @@
 
 namespace {
 
-constexpr int KEY_F1 = 256 + 59;  // no meaning anywhere here
-
-std::string key_name(int key) { return key < 256 ? "key " + std::to_string(key) : "ext " + std::to_string(key - 256); }
+std::string key_name(int key)
+{
+    return key < kv::KEY_EXTENDED ? "key " + std::to_string(key) : "ext " + std::to_string(key - kv::KEY_EXTENDED);
+}
 
 TEST(MenuKeys, MenuStartsOnTheDefault)
 {

@@ -9,6 +9,7 @@
 #include "machine_fixture.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/video.h"
 #include "snap_screen.h"
 #include "test_support.h"
@@ -70,8 +71,8 @@ protected:
         kvtest::test_machine("vga-mono");  // accepts mode 3 and mode 7
         unsetenv("KVSNAP");
         while (kv::kb_hit()) kv::kb_getch();
-        ASSERT_NE(_setvideomode(3), 0);
-        display_base = 0xB800;
+        ASSERT_NE(_setvideomode(kv::MODE_TEXT80), 0);
+        display_base = kv::COLOUR_TEXT_SEGMENT;
         text_color = 14;
         back_color = 1;
         select_text_color = 0;
@@ -80,7 +81,7 @@ protected:
         view_open_hook = nullptr;
         view_item_hook = nullptr;
         view_close_hook = nullptr;
-        mem = kv::video_memory(0xB800);
+        mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
         // Every cell differs from its neighbours, so any stray byte shows.
         for (int i = 0; i < 4000; i += 2) {
             mem[i] = static_cast<uint8_t>('!' + (i / 2) % 90);
@@ -114,11 +115,11 @@ protected:
 
 TEST_F(Menus, ReadKeyGivesCharacterCodesAndExtendedKeysAbove256)
 {
-    put_keys({'a', KEY_UP, KEY_F10, 127, KEY_SHIFT_TAB, 255});
+    put_keys({'a', KEY_UP, KEY_F10, KEY_CTRL_BACKSPACE, KEY_SHIFT_TAB, 255});
     EXPECT_EQ(read_key(), 'a');
     EXPECT_EQ(read_key(), 328);
     EXPECT_EQ(read_key(), 324);
-    EXPECT_EQ(read_key(), 127);
+    EXPECT_EQ(read_key(), KEY_CTRL_BACKSPACE);
     EXPECT_EQ(read_key(), 271);
     EXPECT_EQ(read_key(), 255);
 }
@@ -289,7 +290,7 @@ int view_row = 0, view_col = 0, view_width = 0, view_visible = 0;
 
 void record_step(const char* text, int index)
 {
-    const uint8_t* mem = kv::video_memory(0xB800);
+    const uint8_t* mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
     auto at = [&](int r, int c) { return mem + ((r - 1) * 80 + c - 1) * 2; };
     ViewStep s{index, "", *at(view_row - 1, view_col + view_width - 1),
                *at(view_row + view_visible, view_col + view_width - 1), 0, text};
@@ -475,7 +476,7 @@ TEST_F(Menus, EditLineKeySequences)
         {"text cut to the width", "abcdefghij", 4, {KEY_ENTER}, "abcd"},
         {"Esc keeps the edits", "abc", 8, {'d', KEY_ESC}, "abcd"},
         {"control characters are text", "a", 8, {1, 10, 255, KEY_ENTER}, "a\x01\n\xff"},
-        {"other extended keys do nothing", "ab", 8, {KEY_PGUP, KEY_PGDN, 256 + 59, KEY_ENTER}, "ab"},
+        {"other extended keys do nothing", "ab", 8, {KEY_PGUP, KEY_PGDN, KEY_F1, KEY_ENTER}, "ab"},
         {"blank first column is kept", "  ab", 8, {KEY_ENTER}, "  ab"},
     };
     for (const Case& c : cases) {
@@ -565,8 +566,8 @@ TEST_F(Menus, MessageBoxBandOnRows21To24AndTheScreenComesBack)
 
 TEST_F(Menus, MonochromeModeSwitchesTheColourSettingsOnce)
 {
-    ASSERT_NE(_setvideomode(7), 0);
-    uint8_t* mono = kv::video_memory(0xB000);
+    ASSERT_NE(_setvideomode(kv::MODE_TEXT_MONO), 0);
+    uint8_t* mono = kv::video_memory(kv::MONO_TEXT_SEGMENT);
     const char* items[] = {"only"};
     Window* box = open_box(items, "T", "F", 1, 8, 8, 10);
     EXPECT_EQ(text_color, 7);
@@ -587,8 +588,8 @@ TEST_F(Menus, MonochromeModeSwitchesTheColourSettingsOnce)
     EXPECT_EQ(text_color, 15);
     EXPECT_EQ(mono[(7 * 80 + 7) * 2 + 1], 0x0F);
     close_window(box);
-    ASSERT_NE(_setvideomode(3), 0);
-    display_base = 0xB800;
+    ASSERT_NE(_setvideomode(kv::MODE_TEXT80), 0);
+    display_base = kv::COLOUR_TEXT_SEGMENT;
 }
 
 }  // namespace

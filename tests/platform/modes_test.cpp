@@ -40,9 +40,9 @@ TEST(Modes, SetVideoModeRefusesAndRestores)
     EXPECT_EQ(vc.mode, 3);
     EXPECT_EQ(vc.numxpixels, 0);
     EXPECT_EQ(vc.numcolors, 32);
-    EXPECT_EQ(_setvideomode(8), 0);  // Hercules mode on a VGA: refused, mode unchanged
+    EXPECT_EQ(_setvideomode(kv::MODE_HERCULES), 0);  // Hercules mode on a VGA: refused, mode unchanged
     EXPECT_EQ(_getvideoconfig(&vc)->mode, 3);
-    EXPECT_NE(_setvideomode(18), 0);
+    EXPECT_NE(_setvideomode(kv::MODE_640X480X16), 0);
     _getvideoconfig(&vc);
     EXPECT_EQ(vc.numxpixels, 640);
     EXPECT_EQ(vc.numypixels, 480);

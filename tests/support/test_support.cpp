@@ -156,6 +156,13 @@ std::string read_text(const std::string& path)
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
+std::string key_lines(const std::vector<int>& codes)
+{
+    std::string out;
+    for (int c : codes) out += std::to_string(c) + "\n";
+    return out;
+}
+
 Tmux::Tmux(std::string session) : session_(std::move(session))
 {
     static int count = 0;

@@ -68,6 +68,9 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string read_text(const std::string& path);
 bool file_exists(const std::string& path);
 
+// Key codes as the display test program prints them: one number a line.
+std::string key_lines(const std::vector<int>& codes);
+
 // A tmux server of the test's own (its socket named after the session and
 // this process) for a program in a real terminal. The server, and whatever
 // runs in it, is ended when the object goes.

@@ -10,6 +10,7 @@
 #include "platform/graph/graph.h"
 #include "platform/machine/child.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/modes.h"
 #include "platform/machine/video.h"
 #include "test_support.h"
 #include "textui/textwin.h"
@@ -21,9 +22,9 @@ protected:
     void SetUp() override
     {
         m = &kvtest::test_machine("vga-mono");  // accepts both mode 3 and mode 7
-        ASSERT_NE(_setvideomode(3), 0);
-        display_base = 0xB800;
-        mem = kv::video_memory(0xB800);
+        ASSERT_NE(_setvideomode(kv::MODE_TEXT80), 0);
+        display_base = kv::COLOUR_TEXT_SEGMENT;
+        mem = kv::video_memory(kv::COLOUR_TEXT_SEGMENT);
         paint(mem);
     }
     // A screen where every cell differs from its neighbours in character
@@ -124,8 +125,8 @@ TEST_F(TextWin, RectanglesAreKeptOnTheScreen)
 
 TEST_F(TextWin, MonochromeModeMapsTheAttributesAndUsesSegmentB000)
 {
-    ASSERT_NE(_setvideomode(7), 0);
-    uint8_t* mono = kv::video_memory(0xB000);
+    ASSERT_NE(_setvideomode(kv::MODE_TEXT_MONO), 0);
+    uint8_t* mono = kv::video_memory(kv::MONO_TEXT_SEGMENT);
     paint(mono);
     auto colour_before = screen(mem);
     struct Case {
@@ -135,7 +136,7 @@ TEST_F(TextWin, MonochromeModeMapsTheAttributesAndUsesSegmentB000)
     for (const auto& c : cases) {
         Window* w = open_window(2, 2, 4, 6, c.asked);
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(display_base, 0xB000);
+        EXPECT_EQ(display_base, kv::MONO_TEXT_SEGMENT);
         EXPECT_EQ(w->attribute, c.kept) << std::hex << int(c.asked);
         EXPECT_EQ(mono[(1 * 80 + 1) * 2 + 1], c.kept);
         restore_text_state(w);
@@ -144,7 +145,7 @@ TEST_F(TextWin, MonochromeModeMapsTheAttributesAndUsesSegmentB000)
         close_window(w);
     }
     EXPECT_EQ(screen(mem), colour_before) << "the colour segment is not touched";
-    display_base = 0xB800;
+    display_base = kv::COLOUR_TEXT_SEGMENT;
 }
 
 TEST_F(TextWin, TextStateOfANewWindowAndWrapOff)

@@ -222,7 +222,7 @@ void write_png(const std::vector<uint8_t>& cells, const std::string& path)
 {
     constexpr int CELL_W = 8, CELL_H = 16;
     uint8_t palette[16][3];
-    kv::mode_palette(3, kv::Adapter::vga, palette);
+    kv::mode_palette(kv::MODE_TEXT80, kv::Adapter::vga, palette);
     std::vector<uint8_t> pixels(static_cast<size_t>(COLS * CELL_W) * ROWS * CELL_H);
     for (int row = 0; row < ROWS; ++row)
         for (int col = 0; col < COLS; ++col) {
