@@ -6,12 +6,10 @@
 // tests run N times and every figure keeps its fastest repetition.
 #include "kvgraph/kvgraph.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <thread>
 
 #include "graphics/graphics.h"
 #include "kvgraph/drawing.h"
@@ -20,6 +18,7 @@
 #include "platform/machine/keyboard.h"
 #include "manual/manual.h"
 #include "platform/machine/runtime.h"
+#include "platform/machine/ticks.h"
 #include "results/figures.h"
 #include "results/kvtimer.h"
 #include "results/repeat.h"
@@ -172,16 +171,15 @@ int kvgraph_main(int argc, char** argv)
     reps.settle(8, records, precise, figures);
 
     if (automatic) {
-        // About two seconds to see the last screen, without spinning flat
-        // out on a machine that others share. The tick count starts again
-        // at midnight: a pause that spans it would never see 36 ticks, so
-        // it ends there.
+        // About two seconds to see the last screen, asleep for the ticks
+        // still to come. The tick count starts again at midnight: a pause
+        // that spans it would never see 36 ticks, so it ends there.
         start_timer(2);
         for (;;) {
             mark_time();
             const int32_t waited = elapsed_ticks(2);
             if (waited >= 36 || waited < 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            kv::sleep_ticks(36 - waited);
         }
     } else {
         _settextposition(1, 1);

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "kvstart/title.h"
 #include "platform/graph/graph.h"
@@ -28,14 +27,6 @@ FILE* open_data(const std::string& name)
     return kv::dos_fopen_data(kv::program_dir() + name);
 }
 
-// Waits for a key while the picture is on the screen. Without any more
-// input (a headless run at its end) the wait ends too; reading the key
-// afterwards then ends the program with its message.
-void wait_for_key()
-{
-    kv::MachineState& m = *kv::machine();
-    while (!kv::kb_hit() && m.kb_closed.load() == 0) usleep(10 * 1000);
-}
 
 int fail_restored()
 {
@@ -60,7 +51,10 @@ int kvstart_main(int argc, char** argv)
     std::fclose(f);
     if (!ok) return fail_restored();
 
-    wait_for_key();
+    // The key is read only after the picture is gone. Without any more input
+    // (a headless run at its end) the wait ends too; reading the key then
+    // ends the program with its message.
+    kv::kb_wait();
     _setvideomode(_DEFAULTMODE);
     return kv::kb_getch() == kv::KEY_ESC ? EXIT_ESCAPE : EXIT_SHOWN;
 }

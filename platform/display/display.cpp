@@ -1,6 +1,7 @@
 // The display's common part: choosing the back end, the display thread, the
 // way out (at exit and on the ending signals), the keyboard buffer's
-// producer side, and the headless back end.
+// producer side, and the headless back end. The thread's loop is in
+// display_loop.cpp.
 #include "platform/display/display.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -301,25 +301,25 @@ std::string leftover_text(const MachineState& m)
     return text;
 }
 
+namespace {
+
+// Shows nothing: only keys from a pipe or file, the signals and the stop.
+class Headless : public Backend {
+public:
+    bool shows_screen() const override { return false; }
+    Clock::duration scan_out(Clock::time_point) override { return {}; }
+};
+
+}  // namespace
+
 bool run_headless(Context& ctx)
 {
     ctx.ready.set_value(true);
     KeyInput input(ctx, true);
     if (ctx.in_fd < 0) kb_close(*ctx.m);
-    for (;;) {
-        pollfd fds[2] = {{ctx.wake_fd, POLLIN, 0}, {ctx.in_fd, POLLIN, 0}};
-        int n = ctx.in_fd >= 0 && input.open() ? 2 : 1;
-        if (poll(fds, static_cast<nfds_t>(n), -1) < 0 && errno != EINTR) return true;
-        if (fds[0].revents != 0) {
-            int wake = read_wake(ctx.wake_fd);
-            if (wake == WAKE_STOP) return true;
-            if (wake != 0 && wake != SIGWINCH) {
-                ctx.exit_signal = wake;
-                return true;
-            }
-        }
-        if (n == 2 && fds[1].revents != 0) input.read_available();
-    }
+    Headless headless;
+    run_loop(ctx, headless, input);
+    return true;
 }
 
 // Starts the back end chosen by KVDISPLAY for a machine this process has

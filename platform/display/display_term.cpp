@@ -6,12 +6,10 @@
 #include <curses.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
 #include <memory>
-#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -33,22 +31,23 @@ constexpr auto SYMBOL_FRAME = std::chrono::milliseconds(50);   // chafa is deare
 constexpr auto PIXEL_FRAME = std::chrono::milliseconds(100);   // and sixels are large
 constexpr int SCREEN_COLS = 80, SCREEN_ROWS = 25;
 
-class Terminal {
+class Terminal : public Backend {
 public:
-    explicit Terminal(Context& ctx) : ctx_(ctx), m_(*ctx.m), keys_(ctx, false) {}
+    explicit Terminal(Context& ctx) : ctx_(ctx), m_(*ctx.m) {}
     bool open();
-    void run();
     void close();
+
+    bool must_draw(Clock::time_point) override { return force_; }
+    bool screen_covered() const override;
+    Clock::duration scan_out(Clock::time_point now) override;
+    void resize() override;
 
 private:
     void set_modes();
     void init_colours();
     void put_cell(int y, int x, char32_t glyph, CellLook look);
-    void resize();
-    void scan_out(Clock::time_point now);
     void draw_text(const ModeInfo& info);
     void draw_notice();
-    bool screen_covered() const;
     void draw_graphics();
     void leave_graphics();
     void cell_size(int* w, int* h) const;
@@ -56,7 +55,6 @@ private:
 
     Context& ctx_;
     MachineState& m_;
-    KeyInput keys_;
     SCREEN* screen_ = nullptr;
     FILE* out_ = nullptr;
     FILE* in_ = nullptr;
@@ -70,8 +68,6 @@ private:
     bool graphics_ = false;
     bool kitty_shown_ = false;
     int cursor_state_ = -1;  // curs_set value last given
-    ScreenState shown_;  // what the last frame drew
-    Clock::time_point next_frame_{};
     PixelMode pixel_mode_ = PixelMode::symbols;
     std::unique_ptr<Picture> picture_;
 };
@@ -390,65 +386,19 @@ void Terminal::draw_graphics()
     write_all(ctx_.out_fd, out);
 }
 
-void Terminal::scan_out(Clock::time_point now)
+Clock::duration Terminal::scan_out(Clock::time_point)
 {
-    if (now < next_frame_) return;
-    const ScreenState state = screen_state(m_);
-    if (!force_ && state == shown_) return;
     force_ = false;
-    shown_ = state;
-    const ModeInfo* info = mode_info(state.mode);
+    const ModeInfo* info = mode_info(m_.video_mode.load());
     if (info == nullptr) info = mode_info(MODE_TEXT80);
     if (info->graphics) {
         draw_graphics();
-        next_frame_ = now + (pixel_mode_ == PixelMode::symbols ? std::chrono::duration_cast<Clock::duration>(SYMBOL_FRAME)
-                                                               : std::chrono::duration_cast<Clock::duration>(PIXEL_FRAME));
-    } else {
-        if (graphics_) leave_graphics();
-        draw_text(*info);
-        next_frame_ = now + std::chrono::duration_cast<Clock::duration>(TEXT_FRAME);
+        if (pixel_mode_ == PixelMode::symbols) return SYMBOL_FRAME;
+        return PIXEL_FRAME;
     }
-}
-
-void Terminal::run()
-{
-    ctx_.shown = true;
-    for (;;) {
-        auto now = Clock::now();
-        scan_out(now);
-        // Wake for the next frame check, or earlier for the Esc timeout.
-        // Nothing changed since the last frame: look again a frame later.
-        auto until = std::chrono::duration_cast<std::chrono::milliseconds>(next_frame_ - Clock::now()).count();
-        int wait_ms = until > 0 ? static_cast<int>(std::min<long long>(until + 1, 17)) : 16;
-        int esc = keys_.timeout_ms();
-        if (esc >= 0) wait_ms = std::min(wait_ms, esc);
-
-        // A pipe feeds keys only while the buffer has room; a terminal's
-        // keys are dropped when it is full, as the BIOS did. Behind the
-        // notice, keys typed at the terminal are dropped (the user cannot
-        // see what they would do, and they must not act the moment the
-        // screen comes back); a pipe's scripted keys wait for the screen.
-        size_t room = KEYBOARD_SLOTS - (m_.kb_tail.load() - m_.kb_head.load());
-        bool read_keys = ctx_.in_fd >= 0 && keys_.open() && (ctx_.in_is_tty || (room >= 64 && !screen_covered()));
-        pollfd fds[2] = {{ctx_.wake_fd, POLLIN, 0}, {ctx_.in_fd, POLLIN, 0}};
-        int n = poll(fds, read_keys ? 2 : 1, wait_ms);
-        if (n < 0 && errno != EINTR) return;
-        if (n > 0 && fds[0].revents != 0) {
-            int wake = read_wake(ctx_.wake_fd);
-            if (wake == WAKE_STOP) return;
-            if (wake == SIGWINCH) {
-                resize();
-            } else if (wake != 0) {
-                ctx_.exit_signal = wake;
-                return;
-            }
-        }
-        const bool covered = screen_covered();  // a resize may just have covered it
-        keys_.set_screen_covered(covered && ctx_.in_is_tty);
-        if (covered && !ctx_.in_is_tty) read_keys = false;
-        if (n > 0 && read_keys && fds[1].revents != 0) keys_.read_available(ctx_.in_is_tty ? 4096 : room / 4);
-        keys_.check_timeout();
-    }
+    if (graphics_) leave_graphics();
+    draw_text(*info);
+    return std::chrono::duration_cast<Clock::duration>(TEXT_FRAME);
 }
 
 void Terminal::close()
@@ -479,7 +429,9 @@ bool run_terminal(Context& ctx)
         return false;
     }
     ctx.ready.set_value(true);
-    terminal.run();
+    ctx.shown = true;
+    KeyInput keys(ctx, false);
+    run_loop(ctx, terminal, keys);
     terminal.close();
     return true;
 }

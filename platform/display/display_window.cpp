@@ -20,6 +20,11 @@
 #include "textcell.h"
 
 namespace kv::disp {
+
+// The descriptor of the window system's connection (X11), or -1 when it
+// cannot be had; in display_window_x11.cpp, away from X11's macros.
+int window_system_fd(SDL_Window* window);
+
 namespace {
 
 constexpr uint32_t STANDARD[16] = {
@@ -27,8 +32,7 @@ constexpr uint32_t STANDARD[16] = {
     0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
 };
 constexpr int CELL_W = 8, CELL_H = 16;
-constexpr Uint32 FRAME_MS = 16;       // at most about 60 frames a second
-constexpr Uint32 BLINK_MS = 267;      // the cursor blinks as the PC's did
+constexpr auto FRAME = std::chrono::milliseconds(16);  // at most about 60 frames a second
 
 }  // namespace
 
@@ -80,34 +84,59 @@ void render_screen(const MachineState& m, bool cursor_on, std::vector<uint32_t>&
     *height = h;
 }
 
+bool CursorBlink::update(Clock::time_point now, bool activity)
+{
+    if (activity) {
+        // Steady while keys come and the screen changes, as editors do.
+        on_ = true;
+        until_ = now + FOR;
+        next_ = now + PERIOD;
+    } else if (now >= next_) {
+        on_ = now < until_ ? !on_ : true;
+        next_ = now + PERIOD;
+    }
+    return on_;
+}
+
+Clock::time_point CursorBlink::next_change() const
+{
+    return on_ && next_ >= until_ ? Clock::time_point::max() : next_;
+}
+
 namespace {
 
-class Window {
+class Window : public Backend {
 public:
-    explicit Window(Context& ctx) : ctx_(ctx), m_(*ctx.m), keys_(ctx, false) {}
+    Window(Context& ctx, KeyInput& keys) : ctx_(ctx), m_(*ctx.m), keys_(keys) {}
     bool open();
-    void run();
     void close();
+
+    int device_fd() const override { return device_fd_; }
+    bool take_events() override;
+    bool events_waiting() override;
+    bool must_draw(Clock::time_point now) override;
+    Clock::time_point wake_by() const override;
+    Clock::duration scan_out(Clock::time_point now) override;
 
 private:
     void on_key(const SDL_KeyboardEvent& key);
     void on_text(const char* utf8);
-    void scan_out();
     void present();
+    bool cursor_blinks() const;
 
     Context& ctx_;
     MachineState& m_;
-    KeyInput keys_;  // keys piped into standard input, when there are any
+    KeyInput& keys_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    int device_fd_ = -1;
     int tex_w_ = 0, tex_h_ = 0;
     std::vector<uint32_t> pixels_;
-    bool force_ = true;
-    bool blink_on_ = true;
-    Uint32 next_frame_ = 0, next_blink_ = 0;
-    ScreenState shown_;  // what the last frame drew
-    bool last_blink_ = true;
+    bool force_ = false;
+    CursorBlink blink_;
+    bool blink_on_ = true, shown_blink_ = true;
+    uint32_t seen_change_ = 0, seen_head_ = 0;  // what counts as activity for the blink
 };
 
 bool Window::open()
@@ -128,6 +157,7 @@ bool Window::open()
         return false;
     }
     SDL_StartTextInput();
+    device_fd_ = window_system_fd(window_);
     return true;
 }
 
@@ -186,23 +216,35 @@ void Window::present()
     SDL_RenderPresent(renderer_);
 }
 
-void Window::scan_out()
+bool Window::cursor_blinks() const
 {
-    Uint32 now = SDL_GetTicks();
-    if (!SDL_TICKS_PASSED(now, next_frame_)) return;
-    if (SDL_TICKS_PASSED(now, next_blink_)) {
-        blink_on_ = !blink_on_;
-        next_blink_ = now + BLINK_MS;
-    }
-    const ScreenState state = screen_state(m_);
-    const ModeInfo* info = mode_info(state.mode);
-    bool blink_matters = info != nullptr && !info->graphics && state.hidden == 0;
-    if (!force_ && state == shown_ && (!blink_matters || blink_on_ == last_blink_)) return;
-    force_ = false;
-    shown_ = state;
-    last_blink_ = blink_on_;
-    next_frame_ = now + FRAME_MS;
+    const ModeInfo* info = mode_info(m_.video_mode.load());
+    if (info == nullptr || info->graphics || m_.cursor_hidden.load() != 0) return false;
+    return m_.cursor_row.load() < info->text_rows && m_.cursor_col.load() < info->text_cols;
+}
 
+bool Window::must_draw(Clock::time_point now)
+{
+    if (!cursor_blinks()) return force_;
+    const uint32_t change = m_.change.load(), head = m_.kb_head.load();
+    const bool activity = change != seen_change_ || head != seen_head_;
+    seen_change_ = change;
+    seen_head_ = head;
+    blink_on_ = blink_.update(now, activity);
+    return force_ || blink_on_ != shown_blink_;
+}
+
+Clock::time_point Window::wake_by() const
+{
+    // A window system whose connection cannot be watched is asked every frame.
+    if (device_fd_ < 0) return Clock::now() + FRAME;
+    return cursor_blinks() ? blink_.next_change() : Clock::time_point::max();
+}
+
+Clock::duration Window::scan_out(Clock::time_point)
+{
+    force_ = false;
+    shown_blink_ = blink_on_;
     int w = 0, h = 0;
     render_screen(m_, blink_on_, pixels_, &w, &h);
     if (texture_ == nullptr || w != tex_w_ || h != tex_h_) {
@@ -214,44 +256,33 @@ void Window::scan_out()
     }
     if (texture_ != nullptr) SDL_UpdateTexture(texture_, nullptr, pixels_.data(), w * 4);
     present();
+    return FRAME;
 }
 
-void Window::run()
+bool Window::events_waiting()
 {
-    ctx_.shown = true;
-    for (;;) {
-        // Signals and the stop come through the wake pipe.
-        pollfd fds[2] = {{ctx_.wake_fd, POLLIN, 0}, {ctx_.in_fd, POLLIN, 0}};
-        size_t room = KEYBOARD_SLOTS - (m_.kb_tail.load() - m_.kb_head.load());
-        bool piped = ctx_.in_fd >= 0 && keys_.open() && room >= 64;
-        if (poll(fds, piped ? 2 : 1, 0) > 0) {
-            if (fds[0].revents != 0) {
-                int wake = read_wake(ctx_.wake_fd);
-                if (wake == WAKE_STOP) return;
-                if (wake != 0 && wake != SIGWINCH) {
-                    ctx_.exit_signal = wake;
-                    return;
-                }
-            }
-            if (piped && fds[1].revents != 0) keys_.read_available(room / 4);
+    // Drawing may have read events from the connection into the queue,
+    // where poll() does not see them.
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
+bool Window::take_events()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            // Closing the window ends the program as a hang-up would.
+            ctx_.exit_signal = SIGHUP;
+            return false;
+        case SDL_TEXTINPUT: on_text(event.text.text); break;
+        case SDL_KEYDOWN: on_key(event.key); break;
+        case SDL_WINDOWEVENT: force_ = true; break;
+        default: break;
         }
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(FRAME_MS))) {
-            do {
-                switch (event.type) {
-                case SDL_QUIT:
-                    // Closing the window ends the program as a hang-up would.
-                    ctx_.exit_signal = SIGHUP;
-                    return;
-                case SDL_TEXTINPUT: on_text(event.text.text); break;
-                case SDL_KEYDOWN: on_key(event.key); break;
-                case SDL_WINDOWEVENT: force_ = true; break;
-                default: break;
-                }
-            } while (SDL_PollEvent(&event));
-        }
-        scan_out();
     }
+    return true;
 }
 
 void Window::close()
@@ -270,7 +301,8 @@ void Window::close()
 bool run_window(Context& ctx)
 {
     ctx.window_keys = true;
-    Window window(ctx);
+    KeyInput keys(ctx, false);  // the window's own, and those piped into standard input
+    Window window(ctx, keys);
     if (!window.open()) {
         window.close();
         ctx.window_keys = false;
@@ -278,7 +310,8 @@ bool run_window(Context& ctx)
         return false;
     }
     ctx.ready.set_value(true);
-    window.run();
+    ctx.shown = true;
+    run_loop(ctx, window, keys);
     window.close();
     return true;
 }

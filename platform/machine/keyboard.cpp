@@ -15,7 +15,7 @@
 #include "platform/machine/machine.h"
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
-              "the keyboard ring's tail doubles as a futex word");
+              "the keyboard's event count doubles as a futex word");
 
 namespace kv {
 namespace {
@@ -23,18 +23,17 @@ namespace {
 // The next byte is the scan code of an extended key whose 0 was taken.
 bool scan_code_pending = false;
 
-// Sleeps until the ring's tail moves away from tail, or a short while has
-// passed: a producer that does not wake us, and the closing of the ring,
-// are then still noticed promptly. The futex is shared between processes.
-void wait_for_tail_change(MachineState& m, uint32_t tail)
+// Sleeps until the keyboard's event count moves away from events. The
+// futex is shared between processes; a signal ends the sleep early.
+void wait_for_events(MachineState& m, uint32_t events)
 {
-    timespec timeout{0, 20 * 1000 * 1000};
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m.kb_tail), FUTEX_WAIT, tail, &timeout, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m.kb_events), FUTEX_WAIT, events, nullptr, nullptr, 0);
 }
 
-void wake_readers(MachineState& m)
+void announce(MachineState& m)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m.kb_tail), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+    m.kb_events.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m.kb_events), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 [[noreturn]] void end_of_input()
@@ -46,26 +45,34 @@ void wake_readers(MachineState& m)
 
 }  // namespace
 
-int kb_getch()
+bool kb_wait()
 {
     MachineState& m = *machine();
     for (;;) {
-        uint32_t head = m.kb_head.load(std::memory_order_relaxed);
-        uint32_t tail = m.kb_tail.load(std::memory_order_acquire);
-        if (head != tail) {
-            if (!scan_code_pending) machine_snapshot(m);
-            uint8_t byte = m.kb_bytes[head % KEYBOARD_SLOTS];
-            m.kb_head.store(head + 1, std::memory_order_release);
-            scan_code_pending = !scan_code_pending && byte == 0;
-            return byte;
-        }
-        if (m.kb_closed.load(std::memory_order_acquire) != 0) {
+        // The count first: whatever comes after this read changes it, and
+        // the sleep below then does not begin.
+        const uint32_t events = m.kb_events.load(std::memory_order_acquire);
+        const uint32_t head = m.kb_head.load(std::memory_order_relaxed);
+        if (m.kb_tail.load(std::memory_order_acquire) != head) return true;
+        if (m.kb_closed.load(std::memory_order_acquire) != 0)
             // The producer may have put the last bytes in just before closing.
-            if (m.kb_tail.load(std::memory_order_acquire) != head) continue;
-            end_of_input();
-        }
-        wait_for_tail_change(m, tail);
+            return m.kb_tail.load(std::memory_order_acquire) != head;
+        wait_for_events(m, events);
     }
+}
+
+int kb_getch()
+{
+    if (!kb_wait()) end_of_input();
+    MachineState& m = *machine();
+    const uint32_t head = m.kb_head.load(std::memory_order_relaxed);
+    if (!scan_code_pending) machine_snapshot(m);
+    const uint8_t byte = m.kb_bytes[head % KEYBOARD_SLOTS];
+    // Sequentially consistent, as the display's watch for room reads it.
+    m.kb_head.store(head + 1, std::memory_order_seq_cst);
+    if ((m.watched.load(std::memory_order_seq_cst) & WATCH_KEYS_TAKEN) != 0) machine_ring(m);
+    scan_code_pending = !scan_code_pending && byte == 0;
+    return byte;
 }
 
 bool kb_hit()
@@ -81,7 +88,7 @@ bool kb_put(MachineState& m, const uint8_t* bytes, size_t count)
     if (count > KEYBOARD_SLOTS - (tail - head)) return false;
     for (size_t i = 0; i < count; ++i) m.kb_bytes[(tail + i) % KEYBOARD_SLOTS] = bytes[i];
     m.kb_tail.store(tail + static_cast<uint32_t>(count), std::memory_order_release);
-    wake_readers(m);
+    announce(m);
     return true;
 }
 
@@ -104,7 +111,7 @@ int key_to_buffer_bytes(int code, uint8_t out[2])
 void kb_close(MachineState& m)
 {
     m.kb_closed.store(1, std::memory_order_release);
-    wake_readers(m);
+    announce(m);
 }
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "platform/machine/machine.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -22,9 +24,10 @@ namespace kv {
 namespace {
 
 constexpr uint32_t MAGIC = 0x4B565043;  // "KVPC"
-constexpr uint32_t VERSION = 1;
+constexpr uint32_t VERSION = 2;
 
 MachineState* attached = nullptr;
+int doorbell = -1;
 bool creator = false;
 DisplayHooks display;
 
@@ -86,17 +89,31 @@ void blank_text(uint8_t* mem, size_t bytes)
     }
 }
 
+// Standard input, output or error was closed: a descriptor of the machine
+// must not stand in for it (its bytes would be read as keystrokes).
+int above_standard(int fd)
+{
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = fcntl(fd, F_DUPFD, 3);
+    close(fd);
+    return moved;
+}
+
+// Whether an inherited descriptor is the session's doorbell.
+bool is_eventfd(int fd)
+{
+    char path[64], target[64] = {};
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(path, target, sizeof target - 1);
+    return n > 0 && std::strcmp(target, "anon_inode:[eventfd]") == 0;
+}
+
 MachineState* create()
 {
-    int fd = memfd_create("kvmachine", 0);  // no CLOEXEC: children inherit it
-    if (fd >= 0 && fd <= 2) {
-        // Standard input, output or error was closed: the machine must not
-        // stand in for it (its bytes would be read as keystrokes).
-        const int moved = fcntl(fd, F_DUPFD, 3);
-        close(fd);
-        fd = moved;
-    }
-    if (fd < 0 || ftruncate(fd, sizeof(MachineState)) != 0) {
+    // Neither CLOEXEC: children inherit both.
+    int fd = above_standard(memfd_create("kvmachine", 0));
+    doorbell = above_standard(eventfd(0, EFD_NONBLOCK));
+    if (fd < 0 || doorbell < 0 || ftruncate(fd, sizeof(MachineState)) != 0) {
         std::perror("kvmachine");
         std::exit(1);
     }
@@ -119,7 +136,7 @@ MachineState* create()
     m->video_mode.store(m->power_on_mode);
     blank_text(m->text_colour, sizeof m->text_colour);
     blank_text(m->text_mono, sizeof m->text_mono);
-    setenv("KVMACHINE", std::to_string(fd).c_str(), 1);
+    setenv("KVMACHINE", (std::to_string(fd) + "," + std::to_string(doorbell)).c_str(), 1);
     return m;
 }
 
@@ -140,9 +157,13 @@ void machine_attach_inherited()
     const char* text = std::getenv("KVMACHINE");
     if (text == nullptr || *text == '\0') return;
     char* end = nullptr;
-    long fd = std::strtol(text, &end, 10);
-    if (*end != '\0' || fd < 0) return;
-    attached = map_fd(static_cast<int>(fd));
+    const long fd = std::strtol(text, &end, 10);
+    if (*end != ',' || fd < 0) return;
+    const long bell = std::strtol(end + 1, &end, 10);
+    if (*end != '\0' || bell < 0 || bell > INT32_MAX || fd > INT32_MAX) return;
+    // Without its doorbell the display would not see this program's screen.
+    if (is_eventfd(static_cast<int>(bell))) attached = map_fd(static_cast<int>(fd));
+    if (attached != nullptr) doorbell = static_cast<int>(bell);
     if (attached == nullptr) {
         unsetenv("KVMACHINE");  // stale: a new machine will be made
         return;
@@ -169,6 +190,36 @@ MachineState* machine()
 }
 
 bool machine_is_creator() { return creator; }
+
+int machine_doorbell() { return doorbell; }
+
+bool machine_watch(MachineState& m, uint32_t what, uint32_t change, uint32_t kb_head)
+{
+    // Armed first, then looked: a writer either comes after the arming
+    // and rings, or before the look and is seen.
+    m.watched.store(what, std::memory_order_seq_cst);
+    const bool still = ((what & WATCH_SCREEN) == 0 || m.change.load(std::memory_order_seq_cst) == change) &&
+                       ((what & WATCH_KEYS_TAKEN) == 0 || m.kb_head.load(std::memory_order_seq_cst) == kb_head);
+    if (!still) m.watched.store(0, std::memory_order_seq_cst);
+    return still;
+}
+
+void machine_unwatch(MachineState& m)
+{
+    m.watched.store(0, std::memory_order_seq_cst);
+    uint64_t rings = 0;
+    ssize_t ignored = read(doorbell, &rings, sizeof rings);  // non-blocking: nothing there is fine
+    (void)ignored;
+}
+
+void machine_ring(MachineState& m)
+{
+    // Only the first writer after the arming rings.
+    if (m.watched.exchange(0, std::memory_order_seq_cst) == 0 || doorbell < 0) return;
+    const uint64_t one = 1;
+    ssize_t ignored = write(doorbell, &one, sizeof one);
+    (void)ignored;
+}
 
 uint8_t* video_segment(MachineState& m, uint16_t paragraph)
 {

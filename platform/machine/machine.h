@@ -3,8 +3,8 @@
 // framebuffer, the video mode, the BIOS cursor, the keyboard buffer and the
 // tick counter's epoch). The first program that touches the screen creates
 // it and, if the program has a display, starts it; children inherit it
-// through the environment variable KVMACHINE (a descriptor number) and
-// attach.
+// through the environment variable KVMACHINE (the numbers of its memory's
+// descriptor and of its doorbell, "M,D") and attach.
 //
 // The machine knows nothing of the display: a program that shows a screen
 // links the display library, whose kv::use_display() hands the machine the
@@ -36,6 +36,9 @@ struct MachineState {
     // Bumped by every write to the screen so that the display knows when to
     // scan out again.
     std::atomic<uint32_t> change;
+    // What a sleeping watcher (the display) wants to be rung for: WATCH_*
+    // bits, cleared by the ring. See machine_watch().
+    std::atomic<uint32_t> watched;
     // Next snapshot number, shared by every process of the session.
     std::atomic<uint32_t> snapshot_seq;
 
@@ -75,6 +78,10 @@ struct MachineState {
     uint8_t kb_bytes[KEYBOARD_SLOTS];
     // Set by the display when no more input can come (headless end of input).
     std::atomic<int32_t> kb_closed;
+    // Bumped after every key put in and at the closing: the word readers
+    // sleep on (a futex shared between processes), so that neither can
+    // slip in between their look at the buffer and their sleep.
+    std::atomic<uint32_t> kb_events;
 };
 
 // What the display does for the machine, set by kv::use_display().
@@ -107,7 +114,32 @@ bool machine_is_creator();
 // (COLOUR_TEXT_SEGMENT or MONO_TEXT_SEGMENT); null for any other segment.
 uint8_t* video_segment(MachineState& m, uint16_t paragraph);
 
-// Called after writing to the screen.
-inline void machine_touch(MachineState& m) { m.change.fetch_add(1, std::memory_order_release); }
+// The doorbell: a descriptor shared by the whole session (an eventfd) that
+// turns readable when something a watcher asked for happens, so that the
+// display can sleep in poll() until there is something to do.
+inline constexpr uint32_t WATCH_SCREEN = 1;     // the change count moves
+inline constexpr uint32_t WATCH_KEYS_TAKEN = 2;  // a byte leaves the keyboard buffer
+
+// Arms the doorbell for what (WATCH_* bits) before a sleep: true when the
+// screen is still at change count change and the keyboard buffer's head
+// still at kb_head (as far as what asks), so the watcher may sleep with the
+// doorbell among its descriptors; false when it has moved already. Writers
+// that come after it are sure to ring.
+bool machine_watch(MachineState& m, uint32_t what, uint32_t change, uint32_t kb_head);
+// Ends the watch after the sleep and takes any ring off the doorbell.
+void machine_unwatch(MachineState& m);
+// The doorbell's descriptor in this process, or -1 without a machine.
+int machine_doorbell();
+// Rings the doorbell if a watch is armed (the slow path of the two below).
+void machine_ring(MachineState& m);
+
+// Called after writing to the screen. Costs one load when nobody watches;
+// both accesses are sequentially consistent, so that a watcher that armed
+// itself after reading the old count is always rung.
+inline void machine_touch(MachineState& m)
+{
+    m.change.fetch_add(1, std::memory_order_seq_cst);
+    if ((m.watched.load(std::memory_order_seq_cst) & WATCH_SCREEN) != 0) machine_ring(m);
+}
 
 }  // namespace kv

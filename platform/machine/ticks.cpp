@@ -86,4 +86,15 @@ ClockReading read_clock()
 
 int32_t bios_ticks() { return read_clock().ticks; }
 
+void sleep_ticks(int64_t ticks)
+{
+    const MachineState* m = machine_if_attached();
+    const bool test_clock = m != nullptr ? m->clock_step > 0 : clock_step_from_env() > 0;
+    if (test_clock || ticks <= 0) return;
+    // Rounded up: truncating could wake a hair before the last tick.
+    const int64_t ns = ticks_to_ns(ticks) + 1;
+    timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    nanosleep(&ts, nullptr);
+}
+
 }  // namespace kv

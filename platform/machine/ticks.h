@@ -25,6 +25,11 @@ ClockReading read_clock();
 // The duration of a number of ticks in nanoseconds, truncated.
 int64_t ticks_to_ns(int64_t ticks);
 
+// Sleeps for the real time of a number of ticks, so that at least that
+// many more have passed when it returns (a signal may end it early). Under
+// the test clock it returns at once: that clock moves only when read.
+void sleep_ticks(int64_t ticks);
+
 // CLOCK_MONOTONIC nanoseconds at the last local midnight.
 int64_t local_midnight_epoch_ns();
 

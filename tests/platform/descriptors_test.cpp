@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,7 +75,9 @@ TEST(Descriptors, AMachineThatDoesNotFitIsIgnored)
         const Ended e = run(dir, {"kvsort", "-n5"}, [&] {
             const int fd = open(path.c_str(), O_RDWR);
             if (fd != 3) dup2(fd, 3);
-            setenv("KVMACHINE", "3", 1);
+            const int bell = eventfd(0, 0);  // a real doorbell: only the memory is wrong
+            if (bell != 4) dup2(bell, 4);
+            setenv("KVMACHINE", "3,4", 1);
         });
         EXPECT_EQ(e.signal, 0) << size;
         EXPECT_EQ(e.exit_code, 0) << size << e.out;

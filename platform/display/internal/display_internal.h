@@ -99,9 +99,69 @@ std::string leftover_text(const MachineState& m);
 // graphics modes through the mode's palette.
 void render_screen(const MachineState& m, bool cursor_on, std::vector<uint32_t>& pixels, int* width, int* height);
 
+// The window's cursor blinks as the PC's did, on and off every 267 ms, for
+// ten seconds after the last key or change of the screen; then it stays on,
+// so that an idle window sleeps. The terminal blinks its own cursor.
+class CursorBlink {
+public:
+    static constexpr auto PERIOD = std::chrono::milliseconds(267);
+    static constexpr auto FOR = std::chrono::seconds(10);
+    // Brings the phase up to now (activity: a key or change since the last
+    // call) and says whether the cursor is on.
+    bool update(Clock::time_point now, bool activity);
+    // When the phase next changes by itself, or Clock::time_point::max()
+    // when the cursor stays on.
+    Clock::time_point next_change() const;
+
+private:
+    bool on_ = true;
+    Clock::time_point next_{}, until_{};
+};
+
 // Writes all of text to a descriptor, going on after interrupted writes;
 // gives up quietly when the device is gone.
 void write_all(int fd, std::string_view text);
+
+// What a back end brings to the display loop; the loop does the rest (the
+// sleep, the wake pipe with its signals and stop, the keys from in_fd with
+// the Esc timeout, the pacing of frames). Every call comes from the display
+// thread.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Whether a screen is shown at all (the headless back end shows none).
+    virtual bool shows_screen() const { return true; }
+    // The device's own descriptor to wait on (a window system's
+    // connection), or -1.
+    virtual int device_fd() const { return -1; }
+    // Takes what the device reported (keys, window events) after the sleep;
+    // false when the user closed the device (ctx.exit_signal is set).
+    virtual bool take_events() { return true; }
+    // True when the device holds events already read from its descriptor,
+    // which would therefore not end the sleep. Called just before it.
+    virtual bool events_waiting() { return false; }
+    // True when the screen must be drawn although the machine has not
+    // changed: after a resize, when a window was uncovered, when the
+    // cursor blinks.
+    virtual bool must_draw(Clock::time_point) { return false; }
+    // True while the machine's screen cannot be seen (a notice covers it):
+    // keys typed at a terminal are dropped, piped keys wait.
+    virtual bool screen_covered() const { return false; }
+    // The latest time the loop must come round again by itself (the
+    // cursor's next blink), or Clock::time_point::max().
+    virtual Clock::time_point wake_by() const { return Clock::time_point::max(); }
+    // Draws the machine's screen; returns the least time until the next
+    // frame, so that a screen that changes all the time costs a bounded
+    // share of a core.
+    virtual Clock::duration scan_out(Clock::time_point now) = 0;
+    // The terminal's size changed (SIGWINCH).
+    virtual void resize() {}
+};
+
+// Runs a back end until the display is told to stop or a signal ends the
+// program (then ctx.exit_signal is set). Sleeps while nothing happens: no
+// key, no change of the screen, no timer of the back end or of the keys.
+void run_loop(Context& ctx, Backend& backend, KeyInput& keys);
 
 // The back ends. Each sets ctx.ready as soon as it knows whether its
 // device opened, and returns false when it did not.
