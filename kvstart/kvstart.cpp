@@ -27,7 +27,6 @@ FILE* open_data(const std::string& name)
     return kv::dos_fopen_data(kv::program_dir() + name);
 }
 
-
 int fail_restored()
 {
     _setvideomode(_DEFAULTMODE);

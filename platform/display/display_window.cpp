@@ -98,10 +98,7 @@ bool CursorBlink::update(Clock::time_point now, bool activity)
     return on_;
 }
 
-Clock::time_point CursorBlink::next_change() const
-{
-    return on_ && next_ >= until_ ? Clock::time_point::max() : next_;
-}
+Clock::time_point CursorBlink::next_change() const { return on_ && next_ >= until_ ? Clock::time_point::max() : next_; }
 
 namespace {
 

@@ -117,7 +117,7 @@ uint8_t* video_segment(MachineState& m, uint16_t paragraph);
 // The doorbell: a descriptor shared by the whole session (an eventfd) that
 // turns readable when something a watcher asked for happens, so that the
 // display can sleep in poll() until there is something to do.
-inline constexpr uint32_t WATCH_SCREEN = 1;     // the change count moves
+inline constexpr uint32_t WATCH_SCREEN = 1;      // the change count moves
 inline constexpr uint32_t WATCH_KEYS_TAKEN = 2;  // a byte leaves the keyboard buffer
 
 // Arms the doorbell for what (WATCH_* bits) before a sleep: true when the
