@@ -53,7 +53,7 @@ int kvstart_main(int argc, char** argv)
     // The key is read only after the picture is gone. Without any more input
     // (a headless run at its end) the wait ends too; reading the key then
     // ends the program with its message.
-    kv::kb_wait();
+    kv::kb_wait(*kv::machine());
     _setvideomode(_DEFAULTMODE);
     return kv::kb_getch() == kv::KEY_ESC ? EXIT_ESCAPE : EXIT_SHOWN;
 }

@@ -45,9 +45,8 @@ void announce(MachineState& m)
 
 }  // namespace
 
-bool kb_wait()
+bool kb_wait(MachineState& m)
 {
-    MachineState& m = *machine();
     for (;;) {
         // The count first: whatever comes after this read changes it, and
         // the sleep below then does not begin.
@@ -63,8 +62,8 @@ bool kb_wait()
 
 int kb_getch()
 {
-    if (!kb_wait()) end_of_input();
     MachineState& m = *machine();
+    if (!kb_wait(m)) end_of_input();
     const uint32_t head = m.kb_head.load(std::memory_order_relaxed);
     if (!scan_code_pending) machine_snapshot(m);
     const uint8_t byte = m.kb_bytes[head % KEYBOARD_SLOTS];

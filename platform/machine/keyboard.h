@@ -78,9 +78,9 @@ int kb_getch();
 // True when a key is waiting.
 bool kb_hit();
 
-// Sleeps until a key is waiting (true) or no more input can come (false),
-// without waking in between.
-bool kb_wait();
+// Sleeps until a key is waiting in m's buffer (true) or no more input can
+// come (false), without waking in between.
+bool kb_wait(MachineState& m);
 
 // For the producer (the display thread): puts the bytes of one key (one
 // byte, or 0 and a scan code) into the ring, all or nothing, and wakes a

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <poll.h>
 #include <thread>
 
 #include "machine_fixture.h"
@@ -83,6 +87,130 @@ TEST_F(Keyboard, AWaitingReaderWakesWhenAKeyArrives)
     });
     EXPECT_EQ(kv::kb_getch(), 'z');
     producer.join();
+}
+
+// A machine of the test's own (its keyboard can be closed and opened again)
+// for the races between a sleeper and what should wake it.
+struct LoneMachine {
+    std::unique_ptr<kv::MachineState> m = std::make_unique<kv::MachineState>();
+    void reset()
+    {
+        m->kb_head.store(0);
+        m->kb_tail.store(0);
+        m->kb_closed.store(0);
+        m->watched.store(0);
+    }
+};
+
+// Races two sides round after round: both start together from a spin, and
+// the second is held back a little longer each round, so that its move
+// falls before the first side's, during it and at every point in between.
+template <typename First, typename Second>
+void race(int rounds, First first, Second second)
+{
+    std::atomic<int> go{-1};
+    std::thread other([&] {
+        for (int round = 0; round < rounds; ++round) {
+            while (go.load() != round) {}
+            first(round);
+        }
+    });
+    for (int round = 0; round < rounds; ++round) {
+        go.store(round);
+        for (volatile int spin = 0; spin < round % 64 * 40; ++spin) {}
+        second(round);
+    }
+    other.join();
+}
+
+// A lost wake-up leaves the reader asleep for good: each round gives it two
+// seconds, then moves the keyboard once more to free it before failing.
+TEST(KeyboardWait, NoKeyAndNoClosingIsMissedBetweenTheLookAndTheSleep)
+{
+    LoneMachine lone;
+    kv::MachineState& m = *lone.m;
+    std::atomic<int> done{-1};
+    std::vector<int> results(256, -1);
+    race(
+        256,
+        [&](int round) {
+            results[static_cast<size_t>(round)] = kv::kb_wait(m) ? 1 : 0;
+            done.store(round);
+        },
+        [&](int round) {
+            if (round % 2 == 1) {
+                kv::kb_close(m);
+            } else {
+                uint8_t key = 'w';
+                ASSERT_TRUE(kv::kb_put(m, &key, 1));
+            }
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (done.load() != round && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+            if (done.load() != round) {
+                ADD_FAILURE() << "the reader slept through " << (round % 2 ? "the closing" : "a key") << " in round "
+                              << round;
+                uint8_t key = 'x';
+                kv::kb_put(m, &key, 1);
+                while (done.load() != round) std::this_thread::yield();
+            }
+            EXPECT_EQ(results[static_cast<size_t>(round)], round % 2 == 0 ? 1 : 0) << round;
+            lone.reset();
+        });
+}
+
+// The display's side: once machine_watch has said the screen is still as it
+// was, the next write rings the doorbell, wherever it falls.
+TEST(Doorbell, AWriteAfterTheWatchAlwaysRings)
+{
+    kvtest::test_machine();  // the process's doorbell
+    const int bell = kv::machine_doorbell();
+    ASSERT_GE(bell, 0);
+    LoneMachine lone;
+    kv::MachineState& m = *lone.m;
+    std::atomic<int> done{-1};
+    int slept = 0;
+    race(
+        256,
+        [&](int round) {
+            kv::machine_touch(m);
+            done.store(round);
+        },
+        [&](int round) {
+            const auto seen = static_cast<uint32_t>(round);  // one write a round
+            if (kv::machine_watch(m, kv::WATCH_SCREEN, seen, 0)) {
+                ++slept;
+                pollfd fd{bell, POLLIN, 0};
+                EXPECT_EQ(poll(&fd, 1, 2000), 1) << "the write of round " << round << " did not ring";
+            }
+            while (done.load() != round) std::this_thread::yield();
+            kv::machine_unwatch(m);
+        });
+    EXPECT_GT(slept, 0);  // the watch was armed in time in some rounds at least
+}
+
+TEST(Doorbell, OnlyWhatIsWatchedRingsAndTheRingIsTakenOff)
+{
+    kvtest::test_machine();
+    const int bell = kv::machine_doorbell();
+    LoneMachine lone;
+    kv::MachineState& m = *lone.m;
+    pollfd fd{bell, POLLIN, 0};
+    kv::machine_touch(m);  // nobody watches
+    EXPECT_EQ(poll(&fd, 1, 0), 0);
+    // Watching for keys taken only: a write to the screen does not ring.
+    ASSERT_TRUE(kv::machine_watch(m, kv::WATCH_KEYS_TAKEN, m.change.load(), m.kb_head.load()));
+    kv::machine_touch(m);
+    EXPECT_EQ(poll(&fd, 1, 0), 0);
+    kv::machine_unwatch(m);
+    // A watch for a count that has moved on is refused: draw instead.
+    EXPECT_FALSE(kv::machine_watch(m, kv::WATCH_SCREEN, m.change.load() - 1, 0));
+    EXPECT_EQ(m.watched.load(), 0u);
+    ASSERT_TRUE(kv::machine_watch(m, kv::WATCH_SCREEN, m.change.load(), 0));
+    kv::machine_touch(m);
+    kv::machine_touch(m);
+    EXPECT_EQ(poll(&fd, 1, 0), 1);
+    kv::machine_unwatch(m);
+    EXPECT_EQ(poll(&fd, 1, 0), 0);
 }
 
 TEST(KeyboardDeathTest, EndOfInputEndsTheProgramWithCodeFour)

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -165,6 +167,40 @@ TEST_F(Terminal, ShowsTheScreenTakesKeysAndLeavesItsTextBehind)
     EXPECT_NE(screen.find("Key: 27\nrc=0"), std::string::npos) << screen;
     t.line("echo ok-$((40+2))");
     EXPECT_TRUE(t.wait_for("ok-42"));
+}
+
+// Context switches of every thread of a process so far.
+long switches(const std::string& pid)
+{
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task")) {
+        std::string status = kvtest::read_text((task.path() / "status").string());
+        for (const char* key : {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"}) {
+            size_t at = status.find(key);
+            if (at != std::string::npos) total += std::atol(status.c_str() + at + std::strlen(key));
+        }
+    }
+    return total;
+}
+
+TEST_F(Terminal, AnIdleScreenSleepsAndWakesForAChangeFromAnyProgram)
+{
+    Tmux t(80, 25);
+    ASSERT_TRUE(t.wait_for("$"));
+    // After a second and a half of nothing, a change; then one from a child
+    // program, which rings the display from another process.
+    t.line("exec " + program() + " text:0:0:07:First sleep:1500 text:1:0:07:Later child:text:2:0:07:Child keys:27");
+    ASSERT_TRUE(t.wait_for("First\n"));
+    ASSERT_TRUE(t.wait_for("First\nLater\nChild\n"));
+    const std::string pid = t.query("#{pane_pid}").substr(0, t.query("#{pane_pid}").find('\n'));
+    // Waiting for a key with nothing on the way, no thread of it wakes
+    // (before, the display looked every 16 ms and the key wait every 20).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long before = switches(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LE(switches(pid) - before, 3);
+    t.keys({"Escape"});
+    EXPECT_TRUE(t.wait_alternate(false));
 }
 
 TEST_F(Terminal, CtrlCRestoresTheTerminal)

@@ -100,6 +100,41 @@ TEST(WindowPicture, CursorIsAnUnderlineOnlyWhenShownAndBlinkedOn)
     EXPECT_EQ(bottom_rows(), std::string(16, '.'));
 }
 
+// The blink as a timeline: what the cursor is at each moment (ms after a
+// key), and when the window must come round next ('-' for never).
+TEST(WindowPicture, CursorBlinksForTenSecondsAfterTheLastActivityThenStaysOn)
+{
+    using kv::disp::Clock;
+    using ms = std::chrono::milliseconds;
+    const Clock::time_point t0{std::chrono::hours(1)};
+    kv::disp::CursorBlink blink;
+    struct Step {
+        int at_ms;
+        bool activity;
+        bool on;
+        int next_ms;  // -1: stays on, no wake-up needed
+    } steps[] = {
+        {0, true, true, 267},        // a key: on, first change a period later
+        {100, false, true, 267},     // nothing due yet
+        {267, false, false, 534},    // off
+        {534, false, true, 801},     // on
+        {600, true, true, 867},      // a key again: on, the period starts anew
+        {10400, false, false, 10667},  // a look long after the last: a plain toggle
+        {10667, false, true, -1},    // past ten seconds: on for good
+        {30000, false, true, -1},    // and it stays so
+        {30001, true, true, 30268},  // until the next key
+    };
+    for (const Step& s : steps) {
+        const Clock::time_point now = t0 + ms(s.at_ms);
+        EXPECT_EQ(blink.update(now, s.activity), s.on) << s.at_ms;
+        const Clock::time_point next = blink.next_change();
+        if (s.next_ms < 0)
+            EXPECT_EQ(next, Clock::time_point::max()) << s.at_ms;
+        else
+            EXPECT_EQ(next, t0 + ms(s.next_ms)) << s.at_ms;
+    }
+}
+
 TEST(WindowPicture, MonochromeUnderlineAndReverse)
 {
     auto m = machine_in_mode(7);

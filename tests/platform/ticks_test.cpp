@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/machine/ticks.h"
@@ -25,4 +26,19 @@ TEST(Ticks, StepClockIsParsedStrictly)
     }
     unsetenv("KVCLOCK");
     EXPECT_EQ(kv::clock_step_from_env(), 0);
+}
+
+TEST(Ticks, SleepingForTicksWaitsForThemOnlyOnTheRealClock)
+{
+    // The real clock: when it returns, at least that many ticks are gone.
+    const int32_t start = kv::bios_ticks();
+    kv::sleep_ticks(3);
+    const int32_t gone = kv::bios_ticks() - start;
+    EXPECT_TRUE(gone >= 3 || gone < 0) << gone;  // or midnight came between
+    // The test clock moves only when read: a day of ticks takes no time.
+    setenv("KVCLOCK", "step:1", 1);
+    const auto before = std::chrono::steady_clock::now();
+    kv::sleep_ticks(kv::TICKS_PER_DAY);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    unsetenv("KVCLOCK");
 }
