@@ -105,6 +105,8 @@ struct LoneMachine {
 // Races two sides round after round: both start together from a spin, and
 // the second is held back a little longer each round, so that its move
 // falls before the first side's, during it and at every point in between.
+volatile int delay_sink = 0;  // keeps the delay loop from being optimised away
+
 template <typename First, typename Second>
 void race(int rounds, First first, Second second)
 {
@@ -117,7 +119,7 @@ void race(int rounds, First first, Second second)
     });
     for (int round = 0; round < rounds; ++round) {
         go.store(round);
-        for (volatile int spin = 0; spin < round % 64 * 40; ++spin) {}
+        for (int spin = 0; spin < round % 64 * 40; ++spin) delay_sink = spin;
         second(round);
     }
     other.join();
