@@ -89,8 +89,7 @@ void run_loop(Context& ctx, Backend& backend, KeyInput& keys)
         const int wake_at = add(ctx.wake_fd);
         const int keys_at = read_keys ? add(ctx.in_fd) : -1;
         add(watching ? machine_doorbell() : -1);
-        const int device_at = add(backend.device_fd());
-        (void)device_at;  // the back end takes its events below in any case
+        add(backend.device_fd());  // its events are taken below in any case
         const int n = poll(fds, count, poll_timeout(now, until));
         if (watching) machine_unwatch(m);
         if (n < 0 && errno != EINTR) return;
