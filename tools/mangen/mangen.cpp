@@ -83,8 +83,10 @@ Manual read_manual(const std::string& path)
         };
         continued = nullptr;
         if (key == "suite") m.suite = rest;
-        else if (key == "version") m.version = rest;
-        else if (key == "date") m.date = rest;
+        else if (key == "version")
+            m.version = rest;
+        else if (key == "date")
+            m.date = rest;
         else if (key == "env") {
             m.env.emplace_back(rest, "");
             continued = &m.env.back().second;
@@ -163,13 +165,15 @@ std::string roff(const std::string& s)
         if (c == '`') {
             out += code ? "\\fR" : "\\fB";  // `names` in bold
             code = !code;
-        } else if (c == '\\') out += "\\e";
+        } else if (c == '\\')
+            out += "\\e";
         else if (c == '-' && (i == 0 || s[i - 1] == ' ' || s[i - 1] == '-' || s[i - 1] == '[' || s[i - 1] == '|'))
             out += "\\-";
         else if (s.compare(i, 2, "\u00D7") == 0) {
             out += "\\(mu";
             ++i;
-        } else out += c;
+        } else
+            out += c;
     }
     if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
     return out;
@@ -181,7 +185,8 @@ std::string man_page(const Manual& m, const Program& p)
     r += ".\\\" Made by kvmangen from docs/manual.txt: edit that file, not this one.\n";
     r += ".TH " + upper(p.name) + " 1 \"" + m.date + "\" \"" + m.suite + " " + m.version + "\" \"" + m.suite + "\"\n";
     r += ".SH NAME\n" + p.name + " \\- " + roff(plain(p.summary)) + "\n";
-    r += ".SH SYNOPSIS\n.B " + p.name + "\n" + roff(p.synopsis) + "\n.br\n.B " + p.name + "\n\\-\\-help | \\-\\-version\n";
+    r += ".SH SYNOPSIS\n.B " + p.name + "\n" + roff(p.synopsis) + "\n.br\n.B " + p.name +
+         "\n\\-\\-help | \\-\\-version\n";
     r += ".SH DESCRIPTION\n";
     for (size_t i = 0; i < p.paras.size(); ++i) r += (i > 0 ? ".PP\n" : "") + roff(p.paras[i]) + "\n";
     r += ".SH OPTIONS\n";
@@ -198,7 +203,8 @@ std::string man_page(const Manual& m, const Program& p)
     std::vector<std::string> others;
     for (const auto& q : m.programs)
         if (q.name != p.name) others.push_back(q.name);
-    for (size_t i = 0; i < others.size(); ++i) r += ".BR " + others[i] + " (1)" + (i + 1 < others.size() ? ",\n" : "\n");
+    for (size_t i = 0; i < others.size(); ++i)
+        r += ".BR " + others[i] + " (1)" + (i + 1 < others.size() ? ",\n" : "\n");
     return r;
 }
 
@@ -209,7 +215,8 @@ std::string wrapped(const std::string& head, const std::string& text, size_t ind
 {
     std::string out = head;
     if (out.size() + 1 > indent) out += "\n" + std::string(indent, ' ');
-    else out += std::string(indent - out.size(), ' ');
+    else
+        out += std::string(indent - out.size(), ' ');
     size_t column = indent;
     bool first = true;
     for (const auto& w : words(text)) {
@@ -250,12 +257,14 @@ std::string c_string(const std::string& s)
     std::string out = "\"";
     for (unsigned char c : s) {
         if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
-        else if (c == '\n') out += "\\n\"\n    \"";
+        else if (c == '\n')
+            out += "\\n\"\n    \"";
         else if (c < 0x20 || c >= 0x7F) {
             char esc[8];
             std::snprintf(esc, sizeof esc, "\\%03o", c);
             out += esc;
-        } else out += static_cast<char>(c);
+        } else
+            out += static_cast<char>(c);
     }
     return out + "\"";
 }
@@ -268,10 +277,11 @@ std::string help_source(const Manual& m)
     r += "const ProgramHelp PROGRAM_HELP[] = {\n";
     for (const auto& p : m.programs) {
         std::string description;
-        for (const auto& para : p.paras) description += wrapped("  ", plain(para), 3);  // indented as the usage texts are
-        r += "    {" + c_string(p.name) + ", " + c_string("Usage:  " + upper(p.name) + " " + p.synopsis + "\n" +
-                                                       description) +
-             ",\n    " + c_string(help_extra(m, p)) + "},\n";
+        for (const auto& para : p.paras)
+            description += wrapped("  ", plain(para), 3);  // indented as the usage texts are
+        r += "    {" + c_string(p.name) + ", " +
+             c_string("Usage:  " + upper(p.name) + " " + p.synopsis + "\n" + description) + ",\n    " +
+             c_string(help_extra(m, p)) + "},\n";
     }
     return r + "};\n";
 }
@@ -338,7 +348,8 @@ std::string with_tables(const std::string& readme, const Manual& m, std::string*
         const std::string open = "<!-- manual:" + name + " -->\n", close = "<!-- /manual:" + name + " -->";
         const size_t a = out.find(open);
         const size_t b = a == std::string::npos ? a : out.find(close, a);
-        if (b == std::string::npos) fail("README", "no place for the table '" + name + "' (" + open.substr(0, open.size() - 1) + ")");
+        if (b == std::string::npos)
+            fail("README", "no place for the table '" + name + "' (" + open.substr(0, open.size() - 1) + ")");
         const size_t from = a + open.size();
         if (out.compare(from, b - from, table) != 0 && differing->empty()) *differing = name;
         out.replace(from, b - from, table);
@@ -358,8 +369,9 @@ void write_file(const std::string& path, const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "Usage: kvmangen SOURCE --man DIR | --help FILE | --check-readme README | "
-                             "--update-readme README\n");
+        std::fprintf(stderr,
+                     "Usage: kvmangen SOURCE --man DIR | --help FILE | --check-readme README | "
+                     "--update-readme README\n");
         return 2;
     }
     const Manual m = read_manual(argv[1]);
