@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "display_internal.h"
+#include "platform/machine/child.h"
 #include "platform/machine/cp437.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
@@ -64,6 +65,25 @@ struct Display {
 Display* display = nullptr;
 
 
+// The window was closed while the program ran: the session ends as the
+// controller's "Return to DOS" would, with nothing said. A program that
+// waits for a key or for its child ends with exit code 0; one in the middle
+// of its work as a hang-up would end it, without the shell's "Hangup"; the
+// child is hung up.
+[[noreturn]] void end_after_close(Context& ctx)
+{
+    bool idle = false;
+    // The program may be between two keys (drawing its menu): a moment to
+    // settle.
+    for (int i = 0; i < 25 && !(idle = kb_waiting() || running_child() > 0); ++i) usleep(10 * 1000);
+    const int child = running_child();
+    kb_power_off(*ctx.m);
+    if (child > 0) kill(child, SIGHUP);
+    snapshot_take(*ctx.m);
+    if (idle) std::fflush(stdout);
+    _exit(idle ? 0 : 128 + SIGHUP);
+}
+
 void thread_main(Display* d)
 {
     Context& ctx = d->ctx;
@@ -75,6 +95,7 @@ void thread_main(Display* d)
     }
     // The device is restored, or it never opened and the start falls back.
     if (!opened) return;
+    if (ctx.closed) end_after_close(ctx);
     snapshot_take(*ctx.m);
     if (ctx.shown && ctx.out_fd >= 0 && isatty(ctx.out_fd)) {
         std::string text = leftover_text(*ctx.m);

@@ -1,7 +1,9 @@
 #include "snapshot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <png.h>
 #include <string>
@@ -68,22 +70,31 @@ void write_text(const MachineState& m, const ModeInfo& info, const char* dir, ui
     }
 }
 
+// The one PNG writer: palette pixels, one byte each, and their colour map.
+bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices, const uint8_t* map,
+                       int entries, std::string* error)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = static_cast<png_uint_32>(entries);
+    errno = 0;
+    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, indices, width, map) != 0;
+    if (!ok && error != nullptr) *error = errno != 0 ? std::strerror(errno) : image.message;
+    png_image_free(&image);
+    return ok;
+}
+
 void write_png(const MachineState& m, const char* dir, uint32_t n)
 {
     if (m.gfx_width <= 0 || m.gfx_height <= 0 || m.gfx_width > FB_WIDTH || m.gfx_height > FB_HEIGHT) return;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(m.gfx_width);
-    image.height = static_cast<png_uint_32>(m.gfx_height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = 16;
     std::vector<uint8_t> pixels(static_cast<size_t>(m.gfx_width) * static_cast<size_t>(m.gfx_height));
     for (int y = 0; y < m.gfx_height; ++y)
         for (int x = 0; x < m.gfx_width; ++x)
             pixels[static_cast<size_t>(y * m.gfx_width + x)] = m.framebuffer[y * FB_WIDTH + x] & 0x0F;
-    std::string path = numbered(dir, n, "png");
-    png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), m.gfx_width, m.palette);
-    png_image_free(&image);
+    write_indexed_png(numbered(dir, n, "png"), m.gfx_width, m.gfx_height, pixels.data(), &m.palette[0][0], 16, nullptr);
 }
 
 // The highest number among the folder's snapshots (NNNN.txt, .ans, .png),
@@ -126,6 +137,52 @@ void snapshot_take(MachineState& m)
     uint32_t n = m.snapshot_seq.fetch_add(1) + 1;
     if (info->graphics) write_png(m, dir, n);
     else write_text(m, *info, dir, n);
+}
+
+bool write_picture_png(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height,
+                       std::string* error)
+{
+    if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        *error = "no picture";
+        return false;
+    }
+    // The colour map in the order the colours first appear.
+    std::vector<uint32_t> colours;
+    std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const uint32_t rgb = pixels[i] & 0xFFFFFF;
+        size_t at = 0;
+        while (at < colours.size() && colours[at] != rgb) ++at;
+        if (at == colours.size()) {
+            if (colours.size() == 256) {
+                *error = "more than 256 colours";
+                return false;
+            }
+            colours.push_back(rgb);
+        }
+        indices[i] = static_cast<uint8_t>(at);
+    }
+    std::vector<uint8_t> map;
+    for (uint32_t c : colours)
+        for (int shift : {16, 8, 0}) map.push_back(static_cast<uint8_t>(c >> shift));
+    return write_indexed_png(path, width, height, indices.data(), map.data(), static_cast<int>(colours.size()), error);
+}
+
+bool save_screenshot(const std::vector<uint32_t>& pixels, int width, int height, std::string* path,
+                     std::string* error)
+{
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    for (int n = 1; n <= 999; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "kvshot%03d.png", n);
+        const std::filesystem::path file = here / name;
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
+        *path = file.string();
+        return write_picture_png(*path, pixels, width, height, error);
+    }
+    *error = "kvshot001.png to kvshot999.png are taken";
+    return false;
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 // so it draws on the same screen and reads the same keyboard.
 #include "platform/machine/child.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,8 @@ extern char** environ;
 
 namespace kv {
 namespace {
+
+std::atomic<pid_t> running{0};
 
 std::vector<std::string> split_blanks(const std::string& text)
 {
@@ -125,10 +128,12 @@ int spawn_wait(const std::string& program, const std::string& args, std::string*
     int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) return fail(std::strerror(rc));
 
+    running.store(pid);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return fail(std::strerror(errno));
-    }
+    int waited = 0;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+    running.store(0);
+    if (waited < 0) return fail(std::strerror(errno));
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     // A child that a signal ended did not finish its work: report it as a
     // failed run, with the signal named, rather than as an exit code.
@@ -137,5 +142,7 @@ int spawn_wait(const std::string& program, const std::string& args, std::string*
     std::snprintf(text, sizeof text, "Ended by signal %d (%s)", sig, strsignal(sig));
     return fail(text);
 }
+
+int running_child() { return running.load(); }
 
 }  // namespace kv

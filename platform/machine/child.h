@@ -11,4 +11,8 @@ namespace kv {
 // not found, "No such file or directory").
 int spawn_wait(const std::string& program, const std::string& args, std::string* error_text);
 
+// The process spawn_wait waits for, or 0 (for the display: the title names
+// it, and closing the window ends it).
+int running_child();
+
 }  // namespace kv

@@ -3,6 +3,7 @@
 // whichever program of the session reads keys.
 #include "platform/machine/keyboard.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -23,6 +24,9 @@ namespace {
 // The next byte is the scan code of an extended key whose 0 was taken.
 bool scan_code_pending = false;
 
+// Read by the display thread when the window is closed.
+std::atomic<bool> waiting{false};
+
 // Sleeps until the keyboard's event count moves away from events. The
 // futex is shared between processes; a signal ends the sleep early.
 void wait_for_events(MachineState& m, uint32_t events)
@@ -36,6 +40,16 @@ void announce(MachineState& m)
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m.kb_events), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
+[[noreturn]] void power_off()
+{
+    // The creator's display ends the whole session; until it does, nothing
+    // may look like a key.
+    if (machine_is_creator())
+        for (;;) pause();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
 [[noreturn]] void end_of_input()
 {
     std::fflush(stdout);
@@ -47,13 +61,19 @@ void announce(MachineState& m)
 
 bool kb_wait(MachineState& m)
 {
+    struct Waiting {
+        Waiting() { waiting.store(true); }
+        ~Waiting() { waiting.store(false); }
+    } mark;
     for (;;) {
         // The count first: whatever comes after this read changes it, and
         // the sleep below then does not begin.
         const uint32_t events = m.kb_events.load(std::memory_order_acquire);
         const uint32_t head = m.kb_head.load(std::memory_order_relaxed);
         if (m.kb_tail.load(std::memory_order_acquire) != head) return true;
-        if (m.kb_closed.load(std::memory_order_acquire) != 0)
+        const int32_t closed = m.kb_closed.load(std::memory_order_acquire);
+        if (closed == KB_POWER_OFF) power_off();
+        if (closed != KB_OPEN)
             // The producer may have put the last bytes in just before closing.
             return m.kb_tail.load(std::memory_order_acquire) != head;
         wait_for_events(m, events);
@@ -109,8 +129,16 @@ int key_to_buffer_bytes(int code, uint8_t out[2])
 
 void kb_close(MachineState& m)
 {
-    m.kb_closed.store(1, std::memory_order_release);
+    m.kb_closed.store(KB_END_OF_INPUT, std::memory_order_release);
     announce(m);
 }
+
+void kb_power_off(MachineState& m)
+{
+    m.kb_closed.store(KB_POWER_OFF, std::memory_order_release);
+    announce(m);
+}
+
+bool kb_waiting() { return waiting.load(); }
 
 }  // namespace kv

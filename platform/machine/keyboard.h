@@ -91,4 +91,15 @@ bool kb_put(MachineState& m, const uint8_t* bytes, size_t count);
 // ring empty end their program.
 void kb_close(MachineState& m);
 
+// The user switched the PC off (closed its window): a reader in a child
+// program ends it quietly with exit code 0; the machine's creator, whose
+// display ends the session, waits.
+void kb_power_off(MachineState& m);
+
+// True while this process waits for a key (kb_getch, kb_wait).
+bool kb_waiting();
+
+// Values of MachineState::kb_closed.
+inline constexpr int32_t KB_OPEN = 0, KB_END_OF_INPUT = 1, KB_POWER_OFF = 2;
+
 }  // namespace kv

@@ -76,7 +76,8 @@ struct MachineState {
     std::atomic<uint32_t> kb_head;  // next byte to take
     std::atomic<uint32_t> kb_tail;  // next free slot
     uint8_t kb_bytes[KEYBOARD_SLOTS];
-    // Set by the display when no more input can come (headless end of input).
+    // Set by the display when no more input can come (KB_END_OF_INPUT:
+    // headless end of input; KB_POWER_OFF: the window was closed).
     std::atomic<int32_t> kb_closed;
     // Bumped after every key put in and at the closing: the word readers
     // sleep on (a futex shared between processes), so that neither can

@@ -19,7 +19,12 @@
 //                           down, left, right, home, end, pgup, pgdn, ins,
 //                           del, f1, f10, tab, stab (Shift+Tab), enter, esc,
 //                           bs, cbs (Ctrl+Backspace), cup (Ctrl+Up), ctrla,
-//                           text=UTF8
+//                           altenter, f11, cf11 (Ctrl+F11), cf12, kp8 and
+//                           kp8num (keypad 8 without and with NumLock),
+//                           text=UTF8, and quit (the window closed)
+//   sdlafter:MS:EVENT,...   the same MS milliseconds later, while the
+//                           program goes on
+//   fill:ATTR               blank the whole text screen in ATTR (hex)
 #include <SDL.h>
 
 #include <csignal>
@@ -27,12 +32,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/display/display.h"
 #include "platform/graph/graph.h"
+#include "platform/machine/child.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
@@ -97,21 +103,14 @@ void read_keys(int end)
     }
 }
 
+// Through the suite's own start-and-wait, as the controller starts its
+// programs (the display knows the child then).
 void run_child(const std::string& args)
 {
-    std::vector<std::string> parts = split(args, ',');
-    std::vector<char*> argv;
-    std::string self = kv::program_dir() + "kvdisptest";
-    argv.push_back(self.data());
-    for (auto& p : parts) argv.push_back(p.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        execv(self.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    std::string words;
+    for (const auto& p : split(args, ',')) words += (words.empty() ? "" : " ") + p;
+    std::string error;
+    kv::spawn_wait(kv::program_dir() + "kvdisptest", words, &error);
 }
 
 // Key events as SDL delivers them to the window back end's thread.
@@ -130,11 +129,15 @@ void push_sdl(const std::string& list)
         {"tab", SDL_SCANCODE_TAB, 0},     {"stab", SDL_SCANCODE_TAB, KMOD_LSHIFT},
         {"enter", SDL_SCANCODE_RETURN, 0}, {"esc", SDL_SCANCODE_ESCAPE, 0},  {"bs", SDL_SCANCODE_BACKSPACE, 0},
         {"cbs", SDL_SCANCODE_BACKSPACE, KMOD_LCTRL}, {"cup", SDL_SCANCODE_UP, KMOD_LCTRL},
-        {"ctrla", SDL_SCANCODE_A, KMOD_LCTRL},
+        {"ctrla", SDL_SCANCODE_A, KMOD_LCTRL}, {"altenter", SDL_SCANCODE_RETURN, KMOD_LALT},
+        {"f11", SDL_SCANCODE_F11, 0}, {"cf11", SDL_SCANCODE_F11, KMOD_LCTRL}, {"cf12", SDL_SCANCODE_F12, KMOD_LCTRL},
+        {"kp8", SDL_SCANCODE_KP_8, 0}, {"kp8num", SDL_SCANCODE_KP_8, KMOD_NUM},
     };
     for (const std::string& name : split(list, ',')) {
         SDL_Event e{};
-        if (name.rfind("text=", 0) == 0) {
+        if (name == "quit") {
+            e.type = SDL_QUIT;
+        } else if (name.rfind("text=", 0) == 0) {
             e.type = SDL_TEXTINPUT;
             std::snprintf(e.text.text, sizeof e.text.text, "%s", name.c_str() + 5);
         } else {
@@ -150,6 +153,17 @@ void push_sdl(const std::string& list)
         }
         SDL_PushEvent(&e);
     }
+}
+
+void push_sdl_later(const std::string& rest)
+{
+    const size_t colon = rest.find(':');
+    const int ms = std::atoi(rest.substr(0, colon).c_str());
+    std::string events = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    std::thread([ms, events] {
+        usleep(static_cast<useconds_t>(ms) * 1000);
+        push_sdl(events);
+    }).detach();
 }
 
 }  // namespace
@@ -209,6 +223,15 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         } else if (verb == "sdl") {
             push_sdl(rest);
+        } else if (verb == "sdlafter") {
+            push_sdl_later(rest);
+        } else if (verb == "fill") {
+            const uint8_t attr = static_cast<uint8_t>(std::strtol(rest.c_str(), nullptr, 16));
+            for (int cell = 0; cell < 80 * 25; ++cell) {
+                text_memory()[cell * 2] = ' ';
+                text_memory()[cell * 2 + 1] = attr;
+            }
+            kv::machine_touch(*m);
         } else if (verb == "child") {
             run_child(rest);
         } else {

@@ -2,7 +2,9 @@
 // real without a display (SDL's dummy driver) and under Xvfb.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
+#include "png_pixels.h"
 #include "test_support.h"
 
 namespace {
@@ -199,6 +202,71 @@ TEST(Window, FallsBackWhenNoWindowCanBeOpened)
     EXPECT_NE(r.err.find("The window cannot be opened"), std::string::npos) << r.err;
 }
 
+TEST(Window, KeepsAltEnterF11AndTheScreenshotKeysForItself)
+{
+    kvtest::TempDir dir;
+    RunOptions o;
+    o.cwd = dir.path();
+    o.env = {{"KVDISPLAY", "window"}, {"SDL_VIDEODRIVER", "dummy"}};
+    auto r = run_program("kvdisptest", {"sdl:altenter,f11,altenter,f11,cf11,cf12,kp8,kp8num,enter", "keys:13"}, o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "328\n13\n");  // only the keypad's Up and Enter reach the PC
+    EXPECT_TRUE(kvtest::file_exists(dir.file("kvshot001.png")));
+}
+
+// Closing the window switches the PC off: no message, no text, exit code 0
+// for a program waiting for a key or for its child; a child is hung up.
+TEST(Window, ClosingEndsTheSessionQuietly)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> steps;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"waiting for a key", {"text:0:0:1E:Hello", "sdlafter:300:quit", "keys:27"}, 0},
+        {"with its child waiting for a key", {"sdlafter:400:quit", "child:text:0:0:07:Child,keys:27", "exit:3"}, 0},
+        {"with its child at work", {"sdlafter:400:quit", "child:sleep:6000", "exit:3"}, 0},
+        {"at work itself", {"text:0:0:1E:Busy", "sdlafter:300:quit", "sleep:6000"}, 129},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        o.env = {{"KVDISPLAY", "window"}, {"SDL_VIDEODRIVER", "dummy"}};
+        const auto start = std::chrono::steady_clock::now();
+        auto r = run_program("kvdisptest", c.steps, o);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        // The output pipes close only when the child has gone too.
+        EXPECT_LT(seconds, 4.0) << c.what;
+    }
+}
+
+// A program run by itself from a terminal or a desktop (keys not from a
+// pipe) leaves its screen in the window, with a notice, until a key.
+TEST(Window, KeepsTheLastScreenUntilAKey)
+{
+    kvtest::TempDir dir;
+    const std::string command = "exec " + kvtest::bin_dir() +
+                                "kvdisptest text:0:0:1E:Hello sdlafter:800:cf12,text=x </dev/null";
+    RunOptions o;
+    o.cwd = dir.path();
+    o.env = {{"KVDISPLAY", "window"}, {"SDL_VIDEODRIVER", "dummy"}};
+    const auto start = std::chrono::steady_clock::now();
+    auto r = run_program("/bin/sh", {"-c", command}, o);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_GE(seconds, 0.8);  // held until the key
+    // The screenshot taken while it waited: the program's row, then the notice in reverse.
+    kvtest::PngPixels shot = kvtest::read_png(dir.file("kvshot001.png"));
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 400);
+    EXPECT_EQ(shot.colour(7, 0), 1);        // blue behind Hello
+    EXPECT_EQ(shot.colour(639, 16), 7);     // the notice's row, grey to its end
+    EXPECT_EQ(shot.colour(639, 32), 0);
+}
+
 // A real X server: the window shows the screen's colours. The picture is
 // taken with ImageMagick's import.
 TEST(Window, DrawsUnderXvfb)
@@ -220,6 +288,44 @@ TEST(Window, DrawsUnderXvfb)
     EXPECT_NE(histogram.find("#0000AA"), std::string::npos) << histogram;  // blue behind Hello
     EXPECT_NE(histogram.find("#AA0000"), std::string::npos) << histogram;  // red behind the X row
     EXPECT_NE(histogram.find("#FFFFFF"), std::string::npos) << histogram;  // its white text
+}
+
+// Alt+Enter under a real X server and a window manager: the picture fills
+// the screen at twice its size, letterboxed, in none but the PC's sixteen
+// colours.
+TEST(Window, FullScreenIsSharpUnderXvfb)
+{
+    if (std::system("(command -v xvfb-run && command -v import && command -v openbox) >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run, ImageMagick or openbox is not installed";
+    kvtest::TempDir dir;
+    std::string before = dir.file("before.png"), after = dir.file("after.png");
+    std::string script = "openbox >/dev/null 2>&1 & sleep 1; (sleep 6; printf q) | " + kvtest::bin_dir() +
+                         "kvdisptest fill:1E glyphs:2 text:0:0:4F:Menu sdlafter:2500:altenter keys:113 > " +
+                         dir.file("out.txt") + " & sleep 2; import -window root " + before +
+                         "; sleep 2; import -window root " + after + "; wait %2";
+    RunOptions o;
+    o.env = {{"KVDISPLAY", "window"}, {"SDL_VIDEODRIVER", "x11"}};
+    auto r = run_program("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c", script}, o);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(kvtest::read_text(dir.file("out.txt")), "113\n");  // Alt+Enter never reached the PC
+    kvtest::PngPixels shot = kvtest::read_png(after);
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 1024);
+    std::map<int, long> colours;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) ++colours[shot.colour(x, y)];
+    EXPECT_EQ(colours.count(-1), 0u) << colours[-1] << " pixels in other colours";
+    EXPECT_EQ(shot.colour(0, 31), 0);   // the band above
+    EXPECT_EQ(shot.colour(1279, 32 + 959), 1);  // the picture's corners, blue
+    EXPECT_EQ(shot.colour(0, 33), 4);           // the red behind "Menu", at the top left
+    EXPECT_EQ(shot.colour(0, 1024 - 31), 0);    // the band below
+    // Windowed, the picture was one PC screen, 640 x 480.
+    kvtest::PngPixels windowed = kvtest::read_png(before);
+    long blue = 0;
+    for (int y = 0; y < windowed.height; ++y)
+        for (int x = 0; x < windowed.width; ++x) blue += windowed.colour(x, y) == 1;
+    EXPECT_GT(blue, 640 * 480 / 2);
+    EXPECT_LT(blue, 640 * 480);
 }
 
 }  // namespace

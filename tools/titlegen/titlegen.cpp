@@ -1,13 +1,17 @@
 // Generator of the suite's title pictures: reads the text description of
 // the picture (data/title/title.txt) and writes one monochrome run-length
-// encoded PCX file for each picture size it names.
+// encoded PCX file for each picture size it names; or the window's icon,
+// the part of the picture its icon line names, white on the suite's blue,
+// as a C++ table for the display and a PNG file for the desktop.
 //
 //   kvtitlegen DESCRIPTION OUTPUT_FOLDER
+//   kvtitlegen --icon DESCRIPTION ICON.cpp ICON.png
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <png.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,14 +163,62 @@ std::vector<std::string> split(const std::string& line)
     return words;
 }
 
+constexpr int ICON_SIZE = 64;
+constexpr uint32_t ICON_INK = 0xFFFFFFFF, ICON_PAPER = 0xFF0000AA;  // white on the PC's blue
+
+// The picture drawn so large that the icon's region (thousandths of it)
+// is ICON_SIZE pixels square, then cut out.
+std::vector<uint32_t> icon_pixels(const std::vector<std::vector<std::string>>& commands, const std::vector<int>& region)
+{
+    const int w = ICON_SIZE * 1000 / (region[2] - region[0]), h = ICON_SIZE * 1000 / (region[3] - region[1]);
+    Bitmap b{w, h, std::vector<uint8_t>(static_cast<size_t>(w * h), 0)};
+    draw(b, commands);
+    std::vector<uint32_t> out(ICON_SIZE * ICON_SIZE, ICON_PAPER);
+    const int left = scale(region[0], w), top = scale(region[1], h);
+    for (int y = 0; y < ICON_SIZE; ++y)
+        for (int x = 0; x < ICON_SIZE; ++x)
+            if (left + x < w && top + y < h && b.bits[static_cast<size_t>((top + y) * w + left + x)])
+                out[static_cast<size_t>(y * ICON_SIZE + x)] = ICON_INK;
+    return out;
+}
+
+void write_icon(const std::vector<uint32_t>& px, const std::string& cpp, const std::string& png)
+{
+    std::string text = "// Made by kvtitlegen --icon from data/title/title.txt; do not edit.\n"
+                       "#include \"window_icon.h\"\n\nnamespace kv::disp {\n\nconst uint32_t WINDOW_ICON[" +
+                       std::to_string(px.size()) + "] = {";
+    for (size_t i = 0; i < px.size(); ++i) {
+        char word[24];
+        std::snprintf(word, sizeof word, "%s0x%08X,", i % 8 == 0 ? "\n    " : " ", px[i]);
+        text += word;
+    }
+    text += "\n};\n\n}  // namespace kv::disp\n";
+    FILE* f = std::fopen(cpp.c_str(), "wb");
+    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
+        throw Fail{"cannot write " + cpp};
+    std::vector<uint8_t> rgb;
+    for (uint32_t p : px)
+        for (int shift : {16, 8, 0}) rgb.push_back(static_cast<uint8_t>(p >> shift));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = ICON_SIZE;
+    image.height = ICON_SIZE;
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, png.c_str(), 0, rgb.data(), ICON_SIZE * 3, nullptr))
+        throw Fail{"cannot write " + png};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kvtitlegen DESCRIPTION OUTPUT_FOLDER\n");
+    const bool icon = argc == 5 && std::string(argv[1]) == "--icon";
+    if (argc != 3 && !icon) {
+        std::fprintf(stderr, "usage: kvtitlegen DESCRIPTION OUTPUT_FOLDER\n       kvtitlegen --icon DESCRIPTION ICON.cpp ICON.png\n");
         return 2;
     }
+    if (icon) ++argv;
+    std::vector<int> region;
     std::ifstream in(argv[1]);
     if (!in) {
         std::fprintf(stderr, "kvtitlegen: cannot read %s\n", argv[1]);
@@ -190,11 +242,22 @@ int main(int argc, char** argv)
                 pictures.push_back({std::stoi(words[1]), std::stoi(words[2]), words[3]});
                 if (pictures.back().w < 8 || pictures.back().h < 1 || pictures.back().w > 2000 || pictures.back().h > 2000)
                     throw Fail{"picture size out of range"};
+            } else if (words[0] == "icon") {
+                if (words.size() != 5) throw Fail{"icon needs the corners of its region"};
+                region = {std::stoi(words[1]), std::stoi(words[2]), std::stoi(words[3]), std::stoi(words[4])};
+                if (region[0] < 0 || region[1] < 0 || region[2] > 1000 || region[3] > 1000 || region[2] - region[0] < 20 ||
+                    region[3] - region[1] < 20)
+                    throw Fail{"icon region out of range"};
             } else {
                 commands.push_back(words);
             }
         }
         number = 0;
+        if (icon) {
+            if (region.empty()) throw Fail{"no icon line"};
+            write_icon(icon_pixels(commands, region), argv[2], argv[3]);
+            return 0;
+        }
         for (const Picture& p : pictures) {
             Bitmap b{p.w, p.h, std::vector<uint8_t>(static_cast<size_t>(p.w * p.h), 0)};
             draw(b, commands);

@@ -34,6 +34,7 @@ struct Context {
     int exit_signal = 0;  // set by the back end when a signal ended it
     bool shown = false;   // the back end showed the screen somewhere
     bool window_keys = false;  // a window types too: piped input may end
+    bool closed = false;  // the user closed the window while the program ran
     std::string error;    // why the device could not be opened
     bool cannot_show = false;  // the terminal has no cursor addressing
 };
@@ -118,6 +119,19 @@ private:
     Clock::time_point next_{}, until_{};
 };
 
+// A text screen of cols x rows cells (character, attribute) as render_screen
+// draws it; the cursor at 0-based cursor_row, cursor_col, none when negative.
+void render_text(const uint8_t* cells, int cols, int rows, bool mono, int cursor_row, int cursor_col,
+                 std::vector<uint32_t>& pixels, int* width, int* height);
+
+// The text screen of a program that has ended, with the window's notice
+// written below what the program left (scrolled up a row when the cursor is
+// on the last one), as DOS would write its next line. Cells of cols x rows.
+void add_end_notice(std::vector<uint8_t>& cells, int cols, int rows, int cursor_row, int cursor_col);
+
+// The notice of a window that stays open after its program ended.
+inline constexpr char END_NOTICE[] = "Program ended. Press a key or close the window.";
+
 // Writes all of text to a descriptor, going on after interrupted writes;
 // gives up quietly when the device is gone.
 void write_all(int fd, std::string_view text);
@@ -135,7 +149,7 @@ public:
     // connection), or -1.
     virtual int device_fd() const { return -1; }
     // Takes what the device reported (keys, window events) after the sleep;
-    // false when the user closed the device (ctx.exit_signal is set).
+    // false when the user closed the device (ctx.closed is set).
     virtual bool take_events() { return true; }
     // True when the device holds events already read from its descriptor,
     // which would therefore not end the sleep. Called just before it.
