@@ -76,11 +76,11 @@ Display* display = nullptr;
     // The program may be between two keys (drawing its menu): a moment to
     // settle.
     for (int i = 0; i < 25 && !(idle = kb_waiting() || running_child() > 0); ++i) usleep(10 * 1000);
-    const int child = running_child();
-    kb_power_off(*ctx.m);
-    if (child > 0) kill(child, SIGHUP);
     snapshot_take(*ctx.m);
+    kb_power_off(*ctx.m);
     if (idle) std::fflush(stdout);
+    // Last: the program must not go on once its child is gone.
+    if (const int child = running_child(); child > 0) kill(child, SIGHUP);
     _exit(idle ? 0 : 128 + SIGHUP);
 }
 

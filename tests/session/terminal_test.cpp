@@ -41,9 +41,9 @@ protected:
     }
 
     // Starts kvbench and waits for its menu, past the title.
-    void start_suite()
+    void start_suite(const std::string& display = "terminal")
     {
-        tmux_.line("KVCLOCK=step:1 KVDISPLAY=terminal KVPIXELS=symbols " + kvtest::bin_dir() + "kvbench");
+        tmux_.line("KVCLOCK=step:1 KVDISPLAY=" + display + " KVPIXELS=symbols " + kvtest::bin_dir() + "kvbench");
         ASSERT_TRUE(wait_child());
         for (int i = 0; i < 50 && tmux_.screen().find("Benchmark Main Menu") == std::string::npos; ++i) {
             tmux_.keys("Enter");  // the title waits for a key
@@ -124,6 +124,20 @@ TEST_F(TerminalSession, KeysTypedBehindTheTooSmallNoticeStartNothing)
     EXPECT_FALSE(kvtest::file_exists(dir_.file("CURRENT.tim")));
     tmux_.keys("Escape");
     expect_shell_as_before("KVCLOCK=step:1", true);
+}
+
+// The window asked for where there is no display (the shell has no
+// DISPLAY): one line says so, and the suite runs in the terminal instead of
+// leaving it blank.
+TEST_F(TerminalSession, TheWindowWithoutADisplayGivesTheTerminal)
+{
+    start_suite("window");
+    tmux_.keys("Escape");
+    expect_shell_as_before("KVCLOCK=step:1", false);
+    const std::string screen = tmux_.screen();
+    EXPECT_NE(screen.find("The window cannot be opened (no display:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("using the terminal display."), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("XDG_RUNTIME_DIR"), std::string::npos) << screen;
 }
 
 TEST_F(TerminalSession, TheWholeSessionTypedAhead)
