@@ -53,4 +53,23 @@ printf 'x' | "$prefix/bin/kvstart" || fail "kvstart did not show its picture (ex
 # The description editor opens a new file in the working folder; Esc leaves it.
 printf '\033' | "$prefix/bin/kvdesc" -fdesc >/dev/null || fail "kvdesc failed"
 [ -f desc.tim ] || fail "kvdesc created no file"
+
+# The desktop's entry starts the launcher beside the programs, with the icon
+# beside the others; the launcher runs the suite in ~/veltrane (here without
+# a display, so in no window: one line says so and Esc on the title ends it).
+entry=$prefix/share/applications/veltrane.desktop
+[ -f "$entry" ] || fail "no desktop entry"
+grep -qx 'Exec="'"$prefix"'/libexec/veltrane/veltrane-desktop"' "$entry" || fail "the entry's Exec: $(grep Exec "$entry")"
+grep -qx 'Icon=veltrane' "$entry" || fail "the entry names no icon"
+if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry" || fail "the entry is not valid"; fi
+icon=$prefix/share/icons/hicolor/64x64/apps/veltrane.png
+# A PNG's signature, then its width and height in the header.
+[ "$(od -An -tx1 -N4 "$icon" | tr -d ' ')" = 89504e47 ] || fail "the icon is no PNG"
+[ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' ')" = 0000004000000040 ] || fail "the icon is not 64 x 64"
+mkdir "$scratch/home"
+printf '\033' | env -u DISPLAY -u WAYLAND_DISPLAY HOME="$scratch/home" "$prefix/libexec/veltrane/veltrane-desktop" \
+    >"$scratch/launch.out" 2>"$scratch/launch.err" || fail "the launcher failed (exit $?)"
+grep -q "The window cannot be opened" "$scratch/launch.err" || fail "the launcher asked for no window: $(cat "$scratch/launch.err")"
+[ -f "$scratch/home/veltrane/XREF.TXT" ] || fail "the launcher did not run the suite in ~/veltrane"
+
 echo "installed suite works from $scratch/work"
