@@ -2,7 +2,8 @@
 // time, with the terminal back end drawing into a pseudo-terminal, for a
 // screen that does not change and for screens that change all the time;
 // and the cost of turning one 640 x 480 frame into terminal output in each
-// chafa mode.
+// way of showing it (chafa's symbols and sixels, the kitty and iTerm2
+// pictures).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "display_chafa.h"
+#include "pixelframe.h"
 #include "platform/display/display.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
@@ -144,35 +146,61 @@ std::unique_ptr<kv::MachineState> picture_machine()
     return m;
 }
 
-void BM_ChafaFrame(benchmark::State& state)
+void BM_PictureFrame(benchmark::State& state)
 {
     auto mode = static_cast<kv::disp::PixelMode>(state.range(0));
     auto m = picture_machine();
-    kv::disp::Picture picture(mode);
     // An 80 x 25 terminal with 10 x 20 pixel cells, the last row kept free.
-    picture.fit(80, 24, 10, 20);
+    const kv::disp::CellArea area = kv::disp::fit_picture(80, 24, 10, 20);
+    std::unique_ptr<kv::disp::Picture> picture;
+    if (mode == kv::disp::PixelMode::symbols || mode == kv::disp::PixelMode::sixel) {
+        picture = std::make_unique<kv::disp::Picture>(mode);
+        picture->fit(80, 24, 10, 20);
+    }
     size_t bytes = 0;
     for (auto _ : state) {
-        picture.draw(*m);
         if (mode == kv::disp::PixelMode::symbols) {
+            picture->draw(*m);
             uint32_t sum = 0;
-            for (int y = 0; y < picture.rows(); ++y)
-                for (int x = 0; x < picture.cols(); ++x) sum += picture.cell(x, y).ch;
+            for (int y = 0; y < picture->rows(); ++y)
+                for (int x = 0; x < picture->cols(); ++x) sum += picture->cell(x, y).ch;
             benchmark::DoNotOptimize(sum);
-        } else {
-            std::string out = picture.print();
-            bytes = out.size();
-            benchmark::DoNotOptimize(out.data());
+            continue;
         }
+        std::string out;
+        if (mode == kv::disp::PixelMode::sixel) {
+            picture->draw(*m);
+            out = picture->print();
+        } else {
+            const kv::disp::IndexedImage image = kv::disp::screen_image(*m);
+            out = mode == kv::disp::PixelMode::kitty ? kv::disp::kitty_frame(image, area.cols, area.rows)
+                                                     : kv::disp::iterm2_frame(image, area.cols, area.rows);
+        }
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
     }
     state.SetLabel(kv::disp::pixel_mode_name(mode));
     if (bytes != 0) state.counters["bytes/frame"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_ChafaFrame)
+BENCHMARK(BM_PictureFrame)
     ->Arg(static_cast<int>(kv::disp::PixelMode::symbols))
     ->Arg(static_cast<int>(kv::disp::PixelMode::sixel))
     ->Arg(static_cast<int>(kv::disp::PixelMode::kitty))
+    ->Arg(static_cast<int>(kv::disp::PixelMode::iterm2))
     ->Unit(benchmark::kMillisecond);
+
+// What is left of a frame when the picture has not changed: the display
+// compares the screen with the one it sent.
+void BM_UnchangedPictureCheck(benchmark::State& state)
+{
+    auto m = picture_machine();
+    const kv::disp::IndexedImage sent = kv::disp::screen_image(*m);
+    for (auto _ : state) {
+        const kv::disp::IndexedImage now = kv::disp::screen_image(*m);
+        benchmark::DoNotOptimize(now == sent);
+    }
+}
+BENCHMARK(BM_UnchangedPictureCheck)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

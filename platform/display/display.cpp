@@ -267,12 +267,17 @@ bool KeyInput::read_available(size_t max_bytes)
         end_of_input();
         return false;
     }
+    take(std::string_view(reinterpret_cast<const char*>(buf), static_cast<size_t>(n)));
+    return true;
+}
+
+void KeyInput::take(std::string_view bytes)
+{
     std::vector<int> keys;
-    decoder_.feed(buf, static_cast<size_t>(n), keys);
+    decoder_.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), keys);
     push(keys);
     esc_timing_ = ctx_.in_is_tty && decoder_.pending();
     if (esc_timing_) esc_deadline_ = Clock::now() + std::chrono::milliseconds(25);
-    return true;
 }
 
 int KeyInput::timeout_ms() const

@@ -28,34 +28,23 @@ bool has_seq(ChafaTermInfo* info, ChafaTermSeq seq) { return info != nullptr && 
 
 ChafaTermInfo* detect(char** envp) { return chafa_term_db_detect(chafa_term_db_get_default(), envp); }
 
-// Term info that can print the mode: the terminal's own when it has the
-// sequences, else one of a terminal known to have them (KVPIXELS forced it).
-ChafaTermInfo* term_info_for(PixelMode mode)
+// Term info that can print sixels: the terminal's own when it has the
+// sequences, else one of a terminal known to have them (the terminal said
+// so when asked, or KVPIXELS chose them).
+ChafaTermInfo* sixel_term_info()
 {
-    ChafaTermSeq seq = mode == PixelMode::kitty ? CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1 : CHAFA_TERM_SEQ_BEGIN_SIXELS;
     ChafaTermInfo* info = detect(environ);
-    if (has_seq(info, seq)) return info;
+    if (has_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return info;
     if (info != nullptr) chafa_term_info_unref(info);
-    char kitty[] = "TERM=xterm-kitty", sixel[] = "TERM=mlterm";
-    char* env[] = {mode == PixelMode::kitty ? kitty : sixel, nullptr};
+    char sixel[] = "TERM=mlterm";
+    char* env[] = {sixel, nullptr};
     return detect(env);
 }
 
 }  // namespace
 
-const char* pixel_mode_name(PixelMode mode)
+PixelMode known_pixel_mode()
 {
-    return mode == PixelMode::sixel ? "sixel" : mode == PixelMode::kitty ? "kitty" : "symbols";
-}
-
-PixelMode detect_pixel_mode()
-{
-    const char* forced = std::getenv("KVPIXELS");
-    if (forced != nullptr) {
-        if (std::strcmp(forced, "symbols") == 0) return PixelMode::symbols;
-        if (std::strcmp(forced, "sixel") == 0) return PixelMode::sixel;
-        if (std::strcmp(forced, "kitty") == 0) return PixelMode::kitty;
-    }
     ChafaTermInfo* info = detect(environ);
     PixelMode mode = has_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1) ? PixelMode::kitty
                      : has_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)                  ? PixelMode::sixel
@@ -84,7 +73,7 @@ Picture::Picture(PixelMode mode) : mode_(mode)
     // One thread: the display must not take the core a benchmark runs on.
     chafa_set_n_threads(1);
     rgba_ = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(FB_WIDTH) * FB_HEIGHT, 4));
-    if (mode != PixelMode::symbols) term_ = term_info_for(mode);
+    if (mode == PixelMode::sixel) term_ = sixel_term_info();
 }
 
 Picture::~Picture()
@@ -97,18 +86,12 @@ Picture::~Picture()
 
 void Picture::fit(int cols, int rows, int cell_w, int cell_h)
 {
-    cols = std::max(cols, 1);
-    rows = std::max(rows, 1);
     cell_w = std::max(cell_w, 1);
     cell_h = std::max(cell_h, 1);
-    double width = static_cast<double>(cols) * cell_w, height = static_cast<double>(rows) * cell_h;
-    double w = std::min(width, height * 4.0 / 3.0);
-    double h = w * 3.0 / 4.0;
-    int c = std::clamp(static_cast<int>(std::lround(w / cell_w)), 1, cols);
-    int r = std::clamp(static_cast<int>(std::lround(h / cell_h)), 1, rows);
-    if (c == cols_ && r == rows_ && cell_w == cell_w_ && cell_h == cell_h_ && canvas_ != nullptr) return;
-    cols_ = c;
-    rows_ = r;
+    const CellArea area = fit_picture(cols, rows, cell_w, cell_h);
+    if (area.cols == cols_ && area.rows == rows_ && cell_w == cell_w_ && cell_h == cell_h_ && canvas_ != nullptr) return;
+    cols_ = area.cols;
+    rows_ = area.rows;
     cell_w_ = cell_w;
     cell_h_ = cell_h;
     rebuild();
@@ -139,8 +122,7 @@ void Picture::rebuild()
         chafa_canvas_config_set_work_factor(config_, 0.2f);
         break;
     }
-    case PixelMode::sixel: chafa_canvas_config_set_pixel_mode(config_, CHAFA_PIXEL_MODE_SIXELS); break;
-    case PixelMode::kitty: chafa_canvas_config_set_pixel_mode(config_, CHAFA_PIXEL_MODE_KITTY); break;
+    default: chafa_canvas_config_set_pixel_mode(config_, CHAFA_PIXEL_MODE_SIXELS); break;
     }
     canvas_ = chafa_canvas_new(config_);
 }
@@ -177,7 +159,7 @@ PictureCell Picture::cell(int x, int y) const
 
 std::string Picture::print() const
 {
-    if (canvas_ == nullptr || term_ == nullptr || mode_ == PixelMode::symbols) return {};
+    if (canvas_ == nullptr || term_ == nullptr || mode_ != PixelMode::sixel) return {};
     GString* text = chafa_canvas_print(canvas_, term_);
     std::string out(text->str, text->len);
     g_string_free(text, TRUE);

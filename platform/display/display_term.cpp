@@ -18,9 +18,11 @@
 
 #include "display_chafa.h"
 #include "display_internal.h"
+#include "pixelframe.h"
 #include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
+#include "termquery.h"
 #include "textcell.h"
 
 namespace kv::disp {
@@ -30,6 +32,10 @@ constexpr auto TEXT_FRAME = std::chrono::microseconds(16667);  // at most 60 a s
 constexpr auto SYMBOL_FRAME = std::chrono::milliseconds(50);   // chafa is dearer
 constexpr auto PIXEL_FRAME = std::chrono::milliseconds(100);   // and sixels are large
 constexpr int SCREEN_COLS = 80, SCREEN_ROWS = 25;
+// How long the terminal may take to say what it can show. Terminals on
+// the same machine answer within a few milliseconds; one that never
+// answers costs this once, at the start.
+constexpr int QUERY_TIMEOUT_MS = 150;
 
 class Terminal : public Backend {
 public:
@@ -49,6 +55,8 @@ private:
     void draw_text(const ModeInfo& info);
     void draw_notice();
     void draw_graphics();
+    void draw_pixels(int avail_rows, int cell_w, int cell_h);
+    PixelMode choose_pixel_mode_here();
     void leave_graphics();
     void cell_size(int* w, int* h) const;
     void show_cursor(bool visible, int y, int x);
@@ -70,6 +78,11 @@ private:
     int cursor_state_ = -1;  // curs_set value last given
     PixelMode pixel_mode_ = PixelMode::symbols;
     std::unique_ptr<Picture> picture_;
+    // The picture on the terminal in a pixel mode, to send only a changed
+    // one (a frame is tens of kilobytes).
+    IndexedImage sent_image_;
+    CellArea sent_area_;
+    bool sent_valid_ = false;
 };
 
 // A crash cannot run the orderly way out (curses is not safe in a signal
@@ -141,9 +154,32 @@ bool Terminal::open()
     }
     set_modes();
     init_colours();
-    pixel_mode_ = detect_pixel_mode();
     resize();
+    pixel_mode_ = choose_pixel_mode_here();
     return true;
+}
+
+// The user's choice, else what the terminal answers (read here, before the
+// screen starts, so that no answer reaches the keyboard), else what the
+// terminal database knows.
+PixelMode Terminal::choose_pixel_mode_here()
+{
+    const TermEnv env = term_env(known_pixel_mode());
+    PixelMode forced{};
+    if (pixel_mode_from_name(env.forced, &forced)) return forced;
+    const char* term = std::getenv("TERM");
+    const int fd = ctx_.in_is_tty ? ctx_.in_fd : ctx_.out_fd;
+    TermReplies replies;
+    if (worth_asking(term != nullptr ? term : "") && fd >= 0 && isatty(fd)) {
+        std::fflush(out_);
+        replies = parse_replies(ask_terminal(fd, ctx_.out_fd, QUERY_TIMEOUT_MS));
+        // Keys typed meanwhile are the user's.
+        if (ctx_.in_is_tty) {
+            keys_.set_screen_covered(screen_covered());
+            keys_.take(replies.rest);
+        }
+    }
+    return choose_pixel_mode(replies, env);
 }
 
 void Terminal::set_modes()
@@ -231,6 +267,7 @@ void Terminal::resize()
     if (ioctl(ctx_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
     clearok(curscr, TRUE);
     shadow_valid_ = false;
+    sent_valid_ = false;
     force_ = true;
 }
 
@@ -338,9 +375,10 @@ void Terminal::draw_text(const ModeInfo& info)
 
 void Terminal::leave_graphics()
 {
-    if (kitty_shown_) write_all(ctx_.out_fd, "\x1b_Ga=d\x1b\\");  // kitty pictures stay until deleted
+    if (kitty_shown_) write_all(ctx_.out_fd, KITTY_DELETE_ALL);  // kitty pictures stay until deleted
     kitty_shown_ = false;
     graphics_ = false;
+    sent_valid_ = false;
     werase(stdscr);
     clearok(curscr, TRUE);
     shadow_valid_ = false;
@@ -352,38 +390,65 @@ void Terminal::draw_graphics()
         graphics_ = true;
         notice_ = false;
         shadow_valid_ = false;
+        sent_valid_ = false;
         werase(stdscr);
         clearok(curscr, TRUE);
     }
-    if (!picture_ || picture_->mode() != pixel_mode_) picture_ = std::make_unique<Picture>(pixel_mode_);
     int cw = 0, ch = 0;
     cell_size(&cw, &ch);  // for symbols only the cell's shape matters
     // Pictures keep off the last row so that the terminal never scrolls.
     int avail_rows = pixel_mode_ == PixelMode::symbols ? LINES : std::max(1, LINES - 1);
+    show_cursor(false, 0, 0);
+    if (pixel_mode_ != PixelMode::symbols) {
+        draw_pixels(avail_rows, cw, ch);
+        return;
+    }
+    if (!picture_ || picture_->mode() != pixel_mode_) picture_ = std::make_unique<Picture>(pixel_mode_);
     picture_->fit(COLS, avail_rows, cw, ch);
     picture_->draw(m_);
     int left = std::max(0, (COLS - picture_->cols()) / 2);
     int top = std::max(0, (avail_rows - picture_->rows()) / 2);
-    show_cursor(false, 0, 0);
-    if (pixel_mode_ == PixelMode::symbols) {
-        for (int y = 0; y < picture_->rows(); ++y)
-            for (int x = 0; x < picture_->cols(); ++x) {
-                PictureCell cell = picture_->cell(x, y);
-                put_cell(top + y, left + x, cell.ch, CellLook{cell.fg, cell.bg, false});
-            }
-        wnoutrefresh(stdscr);
-        doupdate();
-        return;
-    }
+    for (int y = 0; y < picture_->rows(); ++y)
+        for (int x = 0; x < picture_->cols(); ++x) {
+            PictureCell cell = picture_->cell(x, y);
+            put_cell(top + y, left + x, cell.ch, CellLook{cell.fg, cell.bg, false});
+        }
     wnoutrefresh(stdscr);
     doupdate();
-    std::string out = "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
-    if (pixel_mode_ == PixelMode::kitty) {
-        out += "\x1b_Ga=d\x1b\\";
+}
+
+// Sixel, kitty or iTerm2: the picture goes to the terminal as it is, over
+// the cells curses keeps blank, and only when it changed.
+void Terminal::draw_pixels(int avail_rows, int cell_w, int cell_h)
+{
+    wnoutrefresh(stdscr);
+    doupdate();  // a cleared screen is cleared first
+    const CellArea area = fit_picture(COLS, avail_rows, cell_w, cell_h);
+    IndexedImage image = screen_image(m_);
+    if (sent_valid_ && area == sent_area_ && image == sent_image_) return;
+    const int left = std::max(0, (COLS - area.cols) / 2), top = std::max(0, (avail_rows - area.rows) / 2);
+    // The cursor is put back where curses left it.
+    std::string out = "\x1b" "7\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
+    switch (pixel_mode_) {
+    case PixelMode::sixel:
+        if (!picture_ || picture_->mode() != pixel_mode_) picture_ = std::make_unique<Picture>(pixel_mode_);
+        picture_->fit(COLS, avail_rows, cell_w, cell_h);
+        picture_->draw(m_);
+        out += picture_->print();
+        break;
+    case PixelMode::kitty:
+        if (!sent_valid_) out += KITTY_DELETE_ALL;  // one left from before a clear
+        out += kitty_frame(image, area.cols, area.rows);
         kitty_shown_ = true;
+        break;
+    case PixelMode::iterm2: out += iterm2_frame(image, area.cols, area.rows); break;
+    case PixelMode::symbols: break;
     }
-    out += picture_->print();
+    out += "\x1b" "8";
     write_all(ctx_.out_fd, out);
+    sent_image_ = std::move(image);
+    sent_area_ = area;
+    sent_valid_ = true;
 }
 
 Clock::duration Terminal::scan_out(Clock::time_point)
@@ -404,7 +469,7 @@ Clock::duration Terminal::scan_out(Clock::time_point)
 void Terminal::close()
 {
     if (kitty_shown_) {
-        write_all(ctx_.out_fd, "\x1b_Ga=d\x1b\\");
+        write_all(ctx_.out_fd, KITTY_DELETE_ALL);
         kitty_shown_ = false;
     }
     if (screen_ != nullptr) {

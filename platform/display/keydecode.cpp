@@ -10,6 +10,9 @@ namespace {
 constexpr uint8_t ESC = KEY_ESC;
 // Longer parameter strings are not keys (and must not grow without bound).
 constexpr size_t MAX_PARAMS = 16;
+// A terminal's name or its graphics answer is far shorter: past this, the
+// bytes were typed after all and are dropped no further.
+constexpr size_t MAX_REPLY = 256;
 
 // Scan codes of an extended key alone and with Shift, Ctrl or Alt, as the
 // PC's enhanced keyboard BIOS reports them. Shift leaves the grey cursor
@@ -170,6 +173,9 @@ void KeyDecoder::step(uint8_t byte, std::vector<int>& keys)
             params_overflow_ = false;
         } else if (byte == ESC) {
             keys.push_back(KEY_ESC);  // Esc Esc: the first was a lone Esc
+        } else if (byte == 'P' || byte == '_') {
+            reply_intro_ = byte;
+            state_ = State::reply_intro;
         } else {
             // Esc then an ordinary key (how terminals send Alt+key).
             keys.push_back(KEY_ESC);
@@ -202,6 +208,35 @@ void KeyDecoder::step(uint8_t byte, std::vector<int>& keys)
     case State::linux_fkey:
         state_ = State::ground;
         if (byte >= 'A' && byte <= 'E') emit(fkey(byte - 'A' + 1), 1, keys);
+        return;
+
+    case State::reply_intro:
+        // The terminal's name comes as Esc P > |, its graphics answer as
+        // Esc _ G: anything else was Alt with a key.
+        if ((reply_intro_ == 'P' && byte == '>') || (reply_intro_ == '_' && byte == 'G')) {
+            state_ = State::reply;
+            reply_length_ = 0;
+        } else {
+            keys.push_back(KEY_ESC);
+            state_ = State::ground;
+            emit_plain(reply_intro_, keys);
+            step(byte, keys);
+        }
+        return;
+
+    case State::reply:
+        if (byte == 0x07) state_ = State::ground;  // BEL ends it too
+        else if (byte == ESC) state_ = State::reply_esc;
+        else if (++reply_length_ > MAX_REPLY) state_ = State::ground;
+        return;
+
+    case State::reply_esc:
+        // Esc \ ends the answer; an Esc before anything else begins anew.
+        state_ = State::ground;
+        if (byte != '\\') {
+            state_ = State::esc;
+            step(byte, keys);
+        }
         return;
 
     case State::utf8:
@@ -305,6 +340,12 @@ void KeyDecoder::flush(std::vector<int>& keys)
         for (char c : params_) emit_plain(static_cast<uint8_t>(c), keys);
         break;
     case State::utf8: flush_utf8_raw(keys); return;
+    case State::reply_intro:
+        keys.push_back(KEY_ESC);  // Alt with P or _
+        emit_plain(reply_intro_, keys);
+        break;
+    case State::reply:
+    case State::reply_esc: break;  // an answer cut off: no keys
     }
     state_ = State::ground;
 }

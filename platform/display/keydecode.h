@@ -4,7 +4,8 @@
 // by a scan code. The terminal back end includes curses.h, whose key macros
 // clash with the key names, so this header does not include them. xterm, tmux and the Linux
 // console are understood: CSI and SS3 sequences, with xterm's modifier
-// parameter, and UTF-8 text (mapped to code page 437).
+// parameter, and UTF-8 text (mapped to code page 437). Answers of the
+// terminal to the display's questions are no keys, also when they come late.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,8 @@ public:
 
     // True while the bytes so far could still become a longer sequence (an
     // Esc that may start an escape sequence, a partial UTF-8 character).
-    bool pending() const { return state_ != State::ground; }
+    // A terminal's answer being read is not: it ends with its terminator.
+    bool pending() const { return state_ != State::ground && state_ != State::reply && state_ != State::reply_esc; }
 
     // Nothing more follows soon (the terminal's short Esc timeout) or at
     // all (end of input): what is held is taken as typed, so a lone Esc
@@ -32,7 +34,9 @@ public:
     void flush(std::vector<int>& keys);
 
 private:
-    enum class State { ground, esc, csi, ss3, linux_fkey, utf8 };
+    // reply_intro: Esc P or Esc _, which may begin a terminal's answer (to
+    // the display's question what it can show) arriving late; reply: in it.
+    enum class State { ground, esc, csi, ss3, linux_fkey, utf8, reply_intro, reply, reply_esc };
 
     void step(uint8_t byte, std::vector<int>& keys);
     void finish_csi(uint8_t final_byte, std::vector<int>& keys);
@@ -44,6 +48,8 @@ private:
     bool params_overflow_ = false;
     uint8_t utf8_[4] = {};     // bytes of a UTF-8 character so far
     int utf8_have_ = 0, utf8_need_ = 0;
+    uint8_t reply_intro_ = 0;  // 'P' or '_'
+    size_t reply_length_ = 0;
 };
 
 // The extended keys a terminal and a window both report.

@@ -99,6 +99,16 @@ const std::vector<Case>& cases()
         {"kitty_protocol", "\x1b[97;5uz", {'z'}},
         {"ss3_centre", "\x1bOEz", {'z'}},
         {"overlong_params", "\x1b[" + std::string(40, '1') + "Az", {'z'}},
+        // The terminal's answers to the display's questions, arriving late:
+        // its name and its graphics answer are no keys; Alt with P or _ is.
+        {"late_version", "\x1bP>|tmux 3.3a\x1b\\z", {'z'}},
+        {"late_version_bel", "\x1bP>|WezTerm\x07z", {'z'}},
+        {"late_kitty_answer", "\x1b_Gi=31;OK\x1b\\z", {'z'}},
+        {"answer_then_arrow", "\x1bP>|x\x1b[A", {EXT + 0x48}},
+        {"answer_cut_off", "\x1b_Gi=31;O", {}},
+        {"alt_p", "\x1bPx", {27, 'P', 'x'}},
+        {"alt_underscore", "\x1b_", {27, '_'}},
+        {"alt_p_then_esc", "\x1bP\x1b", {27, 'P', 27}},
         // A control byte breaks a sequence off and counts itself.
         {"broken_by_cr", "\x1b[1\rA", {KEY_ENTER, 'A'}},
         {"broken_by_esc", "\x1b[1\x1b[B", {KEY_DOWN}},

@@ -1,9 +1,11 @@
 // Inside the display (not for programs): the framebuffer of a graphics mode
 // turned into terminal output with libchafa, as coloured block symbols
-// (cells for curses) or as a sixel or kitty picture (bytes for the tty).
+// (cells for curses) or as a sixel picture (bytes for the tty).
 #pragma once
 #include <cstdint>
 #include <string>
+
+#include "pixelframe.h"
 
 // Declared, not included: chafa's headers (and glib's under them) stay with
 // the display's own sources.
@@ -17,12 +19,9 @@ struct MachineState;
 
 namespace kv::disp {
 
-enum class PixelMode { symbols, sixel, kitty };
-
-// What the terminal offers, judged from its environment; KVPIXELS
-// (symbols, sixel, kitty) overrides the guess.
-PixelMode detect_pixel_mode();
-const char* pixel_mode_name(PixelMode mode);
+// What the terminal database knows of the terminal this process runs in
+// (TERM and the variables terminals set): kitty, sixel or symbols.
+PixelMode known_pixel_mode();
 
 struct PictureCell {
     char32_t ch;
@@ -31,7 +30,7 @@ struct PictureCell {
 
 class Picture {
 public:
-    explicit Picture(PixelMode mode);
+    explicit Picture(PixelMode mode);  // symbols or sixel
     ~Picture();
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
@@ -51,7 +50,7 @@ public:
     // Symbols: the cell at (x, y) of the picture.
     PictureCell cell(int x, int y) const;
 
-    // Sixel or kitty: the picture as terminal output (empty for symbols).
+    // Sixel: the picture as terminal output (empty for symbols).
     std::string print() const;
 
 private:

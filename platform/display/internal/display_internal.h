@@ -58,6 +58,9 @@ public:
     bool open() const { return open_; }
     // Puts key codes into the buffer (also for back ends with events).
     void push(const std::vector<int>& keys);
+    // Decodes bytes read elsewhere (typed while the terminal was asked
+    // what it can show) as if read here.
+    void take(std::string_view bytes);
     // While the screen cannot be seen (a notice covers it), keys typed are
     // dropped: nothing may happen that the user did not see coming.
     void set_screen_covered(bool covered) { covered_ = covered; }
