@@ -89,7 +89,8 @@ void Picture::fit(int cols, int rows, int cell_w, int cell_h)
     cell_w = std::max(cell_w, 1);
     cell_h = std::max(cell_h, 1);
     const CellArea area = fit_picture(cols, rows, cell_w, cell_h);
-    if (area.cols == cols_ && area.rows == rows_ && cell_w == cell_w_ && cell_h == cell_h_ && canvas_ != nullptr) return;
+    if (area.cols == cols_ && area.rows == rows_ && cell_w == cell_w_ && cell_h == cell_h_ && canvas_ != nullptr)
+        return;
     cols_ = area.cols;
     rows_ = area.rows;
     cell_w_ = cell_w;

@@ -428,7 +428,7 @@ void Terminal::draw_pixels(int avail_rows, int cell_w, int cell_h)
     if (sent_valid_ && area == sent_area_ && image == sent_image_) return;
     const int left = std::max(0, (COLS - area.cols) / 2), top = std::max(0, (avail_rows - area.rows) / 2);
     // The cursor is put back where curses left it.
-    std::string out = "\x1b" "7\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
+    std::string out = "\0337\033[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
     switch (pixel_mode_) {
     case PixelMode::sixel:
         if (!picture_ || picture_->mode() != pixel_mode_) picture_ = std::make_unique<Picture>(pixel_mode_);
@@ -444,7 +444,7 @@ void Terminal::draw_pixels(int avail_rows, int cell_w, int cell_h)
     case PixelMode::iterm2: out += iterm2_frame(image, area.cols, area.rows); break;
     case PixelMode::symbols: break;
     }
-    out += "\x1b" "8";
+    out += "\0338";
     write_all(ctx_.out_fd, out);
     sent_image_ = std::move(image);
     sent_area_ = area;

@@ -226,8 +226,10 @@ void KeyDecoder::step(uint8_t byte, std::vector<int>& keys)
 
     case State::reply:
         if (byte == 0x07) state_ = State::ground;  // BEL ends it too
-        else if (byte == ESC) state_ = State::reply_esc;
-        else if (++reply_length_ > MAX_REPLY) state_ = State::ground;
+        else if (byte == ESC)
+            state_ = State::reply_esc;
+        else if (++reply_length_ > MAX_REPLY)
+            state_ = State::ground;
         return;
 
     case State::reply_esc:

@@ -148,7 +148,8 @@ std::string kitty_frame(const IndexedImage& image, int cols, int rows)
         size_t n = std::min(KITTY_CHUNK, data.size() - at);
         bool more = at + n < data.size();
         if (at > 0) text += "\x1b_G";
-        else text += ',';
+        else
+            text += ',';
         text += more ? "m=1;" : "m=0;";
         text.append(data, at, n);
         text += "\x1b\\";
@@ -161,9 +162,9 @@ std::string iterm2_frame(const IndexedImage& image, int cols, int rows)
 {
     std::vector<uint8_t> png = encode_png(image);
     if (png.empty()) return {};
-    return "\x1b]1337;File=inline=1;size=" + std::to_string(png.size()) + ";width=" + std::to_string(std::max(cols, 1)) +
-           ";height=" + std::to_string(std::max(rows, 1)) + ";preserveAspectRatio=0;doNotMoveCursor=1:" +
-           base64(png.data(), png.size()) + "\a";
+    return "\x1b]1337;File=inline=1;size=" + std::to_string(png.size()) +
+           ";width=" + std::to_string(std::max(cols, 1)) + ";height=" + std::to_string(std::max(rows, 1)) +
+           ";preserveAspectRatio=0;doNotMoveCursor=1:" + base64(png.data(), png.size()) + "\a";
 }
 
 }  // namespace kv::disp

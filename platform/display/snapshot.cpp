@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pixelframe.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
 #include "platform/machine/video.h"

@@ -15,9 +15,10 @@ constexpr char ESC = '\x1b';
 
 // XTVERSION, the kitty graphics query (a 1 x 1 picture that is only
 // checked, id 31), then the device attributes.
-constexpr std::string_view QUERY = "\x1b[>q"
-                                   "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-                                   "\x1b[c";
+constexpr std::string_view QUERY =
+    "\x1b[>q"
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+    "\x1b[c";
 
 // Where a string (DCS, APC) that starts at from ends: the index just past
 // its terminator (ESC \ or BEL), or npos when it is cut off.
@@ -85,8 +86,8 @@ TermReplies parse_replies(std::string_view bytes)
         if (kind == '[' && i + 2 < bytes.size() && bytes[i + 2] == '?') {
             // A private CSI answer: the device attributes end in 'c'.
             size_t end = i + 3;
-            while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) < 0x40 ||
-                                          static_cast<unsigned char>(bytes[end]) > 0x7E))
+            while (end < bytes.size() &&
+                   (static_cast<unsigned char>(bytes[end]) < 0x40 || static_cast<unsigned char>(bytes[end]) > 0x7E))
                 ++end;
             if (end >= bytes.size()) break;  // cut off: not a key either
             if (bytes[end] == 'c') {

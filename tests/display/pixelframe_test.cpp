@@ -128,7 +128,8 @@ TEST(PixelFrame, KittyFrameIsTheScreenPackedInChunks)
         std::string payload = frame.substr(semicolon + 1, end - semicolon - 1);
         EXPECT_LE(payload.size(), 4096u);
         if (chunks++ == 0) first_keys = keys;
-        else EXPECT_EQ(keys.substr(0, 2), "m=");
+        else
+            EXPECT_EQ(keys.substr(0, 2), "m=");
         more = keys.find("m=1") != std::string::npos;
         data += payload;
         at = end + 2;
@@ -138,8 +139,8 @@ TEST(PixelFrame, KittyFrameIsTheScreenPackedInChunks)
     EXPECT_FALSE(more);
     EXPECT_GT(chunks, 1);
     for (const char* key : {"a=T", "i=1", "q=2", "C=1", "f=24", "o=z", "s=300", "v=200", "c=64", "r=24"})
-        EXPECT_NE(("," + first_keys + ",").find(std::string(",") + key + ","), std::string::npos) << key << " in "
-                                                                                                    << first_keys;
+        EXPECT_NE(("," + first_keys + ",").find(std::string(",") + key + ","), std::string::npos)
+            << key << " in " << first_keys;
     std::vector<uint8_t> packed = unbase64(data);
     std::vector<uint8_t> rgb(300 * 200 * 3);
     uLongf size = rgb.size();

@@ -44,8 +44,8 @@ Session run(const std::vector<std::string>& args, const std::string& forced, con
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid < 0) return {};
     if (pid == 0) {
-        for (const char* name : {"KVMACHINE", "KVSNAP", "KVCLOCK", "KVADAPTER", "TMUX", "STY", "TERM_PROGRAM",
-                                 "LC_TERMINAL", "KVPIXELS"})
+        for (const char* name :
+             {"KVMACHINE", "KVSNAP", "KVCLOCK", "KVADAPTER", "TMUX", "STY", "TERM_PROGRAM", "LC_TERMINAL", "KVPIXELS"})
             unsetenv(name);
         setenv("TERM", "xterm-256color", 1);
         setenv("KVDISPLAY", "terminal", 1);
@@ -98,8 +98,9 @@ Session run(const std::vector<std::string>& args, const std::string& forced, con
 
 // Bands of colour, then text written in the graphics mode (the picture
 // stays as it was), then the mode set again (a black screen): two pictures.
-const std::vector<std::string> TWO_PICTURES = {"mode:18", "pixels", "sleep:400", "text:0:0:07:unchanged",
-                                               "sleep:400", "mode:18", "sleep:400", "log:/dev/null", "keys:27"};
+const std::vector<std::string> TWO_PICTURES = {"mode:18",   "pixels",  "sleep:400", "text:0:0:07:unchanged",
+                                               "sleep:400", "mode:18", "sleep:400", "log:/dev/null",
+                                               "keys:27"};
 
 TEST(Pixels, AKittyTerminalGetsPackedPicturesOnlyWhenTheScreenChanges)
 {

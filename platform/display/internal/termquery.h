@@ -28,10 +28,10 @@ TermReplies parse_replies(std::string_view bytes);
 
 // What the environment says.
 struct TermEnv {
-    std::string forced;        // KVPIXELS: the user's choice wins
-    std::string term_program;  // TERM_PROGRAM
-    std::string lc_terminal;   // LC_TERMINAL
-    bool multiplexer = false;  // inside tmux or screen (TMUX or STY set)
+    std::string forced;                    // KVPIXELS: the user's choice wins
+    std::string term_program;              // TERM_PROGRAM
+    std::string lc_terminal;               // LC_TERMINAL
+    bool multiplexer = false;              // inside tmux or screen (TMUX or STY set)
     PixelMode known = PixelMode::symbols;  // what the terminal database knows of TERM
 };
 
