@@ -42,6 +42,8 @@ public:
     explicit Terminal(Context& ctx) : ctx_(ctx), m_(*ctx.m) {}
     bool open();
     void close();
+    // What was typed while the terminal was asked what it can show.
+    const std::string& typed_at_start() const { return typed_; }
 
     bool must_draw(Clock::time_point) override { return force_; }
     bool screen_covered() const override;
@@ -83,6 +85,7 @@ private:
     IndexedImage sent_image_;
     CellArea sent_area_;
     bool sent_valid_ = false;
+    std::string typed_;
 };
 
 // A crash cannot run the orderly way out (curses is not safe in a signal
@@ -174,10 +177,7 @@ PixelMode Terminal::choose_pixel_mode_here()
         std::fflush(out_);
         replies = parse_replies(ask_terminal(fd, ctx_.out_fd, QUERY_TIMEOUT_MS));
         // Keys typed meanwhile are the user's.
-        if (ctx_.in_is_tty) {
-            keys_.set_screen_covered(screen_covered());
-            keys_.take(replies.rest);
-        }
+        if (ctx_.in_is_tty) typed_ = std::move(replies.rest);
     }
     return choose_pixel_mode(replies, env);
 }
@@ -496,6 +496,8 @@ bool run_terminal(Context& ctx)
     ctx.ready.set_value(true);
     ctx.shown = true;
     KeyInput keys(ctx, false);
+    keys.set_screen_covered(terminal.screen_covered());
+    keys.take(terminal.typed_at_start());
     run_loop(ctx, terminal, keys);
     terminal.close();
     return true;

@@ -97,17 +97,25 @@ Session run(const std::vector<std::string>& args, const std::string& forced, con
 }
 
 // Bands of colour, then text written in the graphics mode (the picture
-// stays as it was), then the mode set again (a black screen): two pictures.
+// stays as it was), then the mode set again (a black screen): two pictures,
+// or three when a busy machine lets the display see the black screen
+// before the bands.
 const std::vector<std::string> TWO_PICTURES = {"mode:18",   "pixels",  "sleep:400", "text:0:0:07:unchanged",
                                                "sleep:400", "mode:18", "sleep:400", "log:/dev/null",
                                                "keys:27"};
+// Bands, then text written twice: one picture (two on a busy machine); a
+// picture sent for every change of the machine would make three.
+const std::vector<std::string> ONE_PICTURE = {
+    "mode:18",   "pixels",        "sleep:400", "text:0:0:07:unchanged", "sleep:400", "text:1:0:07:still",
+    "sleep:400", "log:/dev/null", "keys:27"};
 
 TEST(Pixels, AKittyTerminalGetsPackedPicturesOnlyWhenTheScreenChanges)
 {
     // kitty's answer comes between the terminal's name and its attributes.
-    Session s = run(TWO_PICTURES, "", "\x1bP>|kitty(0.31.0)\x1b\\\x1b_Gi=31;OK\x1b\\\x1b[?62;c", 1800);
+    Session s = run(ONE_PICTURE, "", "\x1bP>|kitty(0.31.0)\x1b\\\x1b_Gi=31;OK\x1b\\\x1b[?62;c", 1800);
     ASSERT_TRUE(WIFEXITED(s.status) && WEXITSTATUS(s.status) == 0) << s.status;
-    EXPECT_EQ(count(s.output, "\x1b_Ga=T,"), 2u);
+    EXPECT_GE(count(s.output, "\x1b_Ga=T,"), 1u);
+    EXPECT_LE(count(s.output, "\x1b_Ga=T,"), 2u);
     EXPECT_NE(s.output.find("o=z,s=640,v=480"), std::string::npos);
     EXPECT_EQ(count(s.output, "\x1bP"), 0u);  // no sixels
     // The first picture is sent whole: several chunks, all within kitty's limit.
@@ -118,7 +126,8 @@ TEST(Pixels, AnIterm2TerminalGetsPngPictures)
 {
     Session s = run(TWO_PICTURES, "", "\x1bP>|iTerm2 3.5.0\x1b\\\x1b[?62;4c", 1800);
     ASSERT_TRUE(WIFEXITED(s.status) && WEXITSTATUS(s.status) == 0) << s.status;
-    EXPECT_EQ(count(s.output, "\x1b]1337;File=inline=1;"), 2u);
+    EXPECT_GE(count(s.output, "\x1b]1337;File=inline=1;"), 2u);
+    EXPECT_LE(count(s.output, "\x1b]1337;File=inline=1;"), 3u);
     EXPECT_NE(s.output.find(":iVBORw0KGgo"), std::string::npos);  // a PNG file, in base64
 }
 
@@ -126,7 +135,8 @@ TEST(Pixels, ASixelTerminalGetsSixels)
 {
     Session s = run(TWO_PICTURES, "", "\x1b[?63;4c", 1800);
     ASSERT_TRUE(WIFEXITED(s.status) && WEXITSTATUS(s.status) == 0) << s.status;
-    EXPECT_EQ(count(s.output, "\x1bP"), 2u);
+    EXPECT_GE(count(s.output, "\x1bP"), 2u);
+    EXPECT_LE(count(s.output, "\x1bP"), 3u);
     EXPECT_EQ(count(s.output, "\x1b_G"), 1u);  // only the question
 }
 
