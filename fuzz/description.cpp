@@ -12,6 +12,7 @@
 #include "kvdesc/describe.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/modes.h"
+#include "platform/machine/screen_view.h"
 #include "results/results.h"
 #include "support.h"
 #include "textui/menus.h"
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove("desc.tim");
     if (present) kvfuzz::write_file("desc.tim", file);
 
-    const uint8_t* page = m.video_mode.load() == kv::MODE_TEXT_MONO ? m.text_mono : m.text_colour;
+    const uint8_t* page = kv::text_view(m).cells;
     Bytes screen_before(page, page + 4000);
 
     int rc = describe_machine("desc.TIM", program);

@@ -25,6 +25,7 @@
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
+#include "platform/machine/screen_view.h"
 #include "snapshot.h"
 
 namespace kv {
@@ -309,12 +310,12 @@ void KeyInput::end_of_input()
 std::string leftover_text(const MachineState& m)
 {
     const ModeInfo* info = mode_info(m.video_mode.load());
-    if (info == nullptr || info->graphics) return {};
-    const uint8_t* mem = info->text_segment == MONO_TEXT_SEGMENT ? m.text_mono : m.text_colour;
+    if (info == nullptr) return {};
+    const ConstTextView screen = text_view(m, *info);  // no rows in graphics modes
     std::string text;
-    for (int row = 0; row < info->text_rows; ++row) {
-        const uint8_t* cells = mem + row * info->text_cols * 2;
-        int end = info->text_cols;
+    for (int row = 0; row < screen.rows; ++row) {
+        const uint8_t* cells = screen.cell(row, 0);
+        int end = screen.cols;
         auto blank = [](uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; };
         while (end > 0 && blank(cells[(end - 1) * 2])) --end;
         if (end == 0) continue;  // blank rows are left out

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/machine/machine.h"
+#include "platform/machine/screen_view.h"
 
 extern char** environ;
 
@@ -130,18 +131,19 @@ void Picture::rebuild()
 
 void Picture::draw(const MachineState& m)
 {
-    if (canvas_ == nullptr || rgba_ == nullptr) return;
-    int w = std::clamp(m.gfx_width, 1, FB_WIDTH), h = std::clamp(m.gfx_height, 1, FB_HEIGHT);
+    const ConstPixelView screen = pixel_view(m);
+    if (canvas_ == nullptr || rgba_ == nullptr || screen.empty()) return;
+    const int w = screen.width, h = screen.height;
     uint8_t palette[16][4];
     for (int i = 0; i < 16; ++i) {
-        palette[i][0] = m.palette[i][0];
-        palette[i][1] = m.palette[i][1];
-        palette[i][2] = m.palette[i][2];
+        palette[i][0] = screen.palette[i][0];
+        palette[i][1] = screen.palette[i][1];
+        palette[i][2] = screen.palette[i][2];
         palette[i][3] = 0xFF;
     }
     uint8_t* out = rgba_;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* row = m.framebuffer + static_cast<size_t>(y) * FB_WIDTH;
+        const uint8_t* row = screen.row(y);
         for (int x = 0; x < w; ++x, out += 4) std::memcpy(out, palette[row[x] & 0x0F], 4);
     }
     chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_, w, h, w * 4);

@@ -22,6 +22,7 @@
 #include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
+#include "platform/machine/screen_view.h"
 #include "termquery.h"
 #include "textcell.h"
 
@@ -339,7 +340,8 @@ bool Terminal::screen_covered() const { return notice_ || (!graphics_ && (COLS <
 
 void Terminal::draw_text(const ModeInfo& info)
 {
-    int cols = info.text_cols, rows = std::min(info.text_rows, SCREEN_ROWS);
+    const ConstTextView text = text_view(m_, info);
+    int cols = text.cols, rows = std::min(text.rows, SCREEN_ROWS);
     int scale = cols <= 40 ? 2 : 1;  // 40-column modes are shown twice as wide
     if (COLS < SCREEN_COLS || LINES < SCREEN_ROWS) {
         draw_notice();
@@ -351,16 +353,14 @@ void Terminal::draw_text(const ModeInfo& info)
         clearok(curscr, TRUE);
         shadow_valid_ = false;
     }
-    bool mono = info.text_segment == MONO_TEXT_SEGMENT;
-    const uint8_t* mem = mono ? m_.text_mono : m_.text_colour;
     for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < cols && col < SCREEN_COLS; ++col) {
-            const uint8_t* cell = mem + (row * cols + col) * 2;
+            const uint8_t* cell = text.cell(row, col);
             auto key = static_cast<uint16_t>(cell[0] | (cell[1] << 8));
             uint16_t& seen = shadow_[static_cast<size_t>(row * SCREEN_COLS + col)];
             if (shadow_valid_ && seen == key) continue;
             seen = key;
-            CellLook look = cell_look(cell[1], mono);
+            CellLook look = cell_look(cell[1], text.mono);
             put_cell(row, col * scale, cp437_to_unicode(cell[0]), look);
             if (scale == 2) put_cell(row, col * 2 + 1, U' ', look);
         }

@@ -21,6 +21,7 @@
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
+#include "platform/machine/screen_view.h"
 #include "platform/machine/video.h"
 #include "snapshot.h"
 #include "textcell.h"
@@ -75,15 +76,15 @@ void render_screen(const MachineState& m, bool cursor_on, std::vector<uint32_t>&
 {
     const ModeInfo* info = mode_info(m.video_mode.load());
     if (info == nullptr) info = mode_info(MODE_TEXT80);
-    if (info->graphics) {
-        int w = std::clamp(m.gfx_width, 1, FB_WIDTH), h = std::clamp(m.gfx_height, 1, FB_HEIGHT);
+    if (const ConstPixelView screen = pixel_view(m, *info); !screen.empty()) {
+        const int w = screen.width, h = screen.height;
         uint32_t palette[16];
         for (int i = 0; i < 16; ++i)
-            palette[i] = 0xFF000000u | static_cast<uint32_t>(m.palette[i][0]) << 16 |
-                         static_cast<uint32_t>(m.palette[i][1]) << 8 | m.palette[i][2];
+            palette[i] = 0xFF000000u | static_cast<uint32_t>(screen.palette[i][0]) << 16 |
+                         static_cast<uint32_t>(screen.palette[i][1]) << 8 | screen.palette[i][2];
         pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
         for (int y = 0; y < h; ++y) {
-            const uint8_t* row = m.framebuffer + static_cast<size_t>(y) * FB_WIDTH;
+            const uint8_t* row = screen.row(y);
             uint32_t* out = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
             for (int x = 0; x < w; ++x) out[x] = palette[row[x] & 0x0F];
         }
@@ -91,12 +92,11 @@ void render_screen(const MachineState& m, bool cursor_on, std::vector<uint32_t>&
         *height = h;
         return;
     }
-    int cols = info->text_cols, rows = info->text_rows;
-    bool mono = info->text_segment == MONO_TEXT_SEGMENT;
+    const ConstTextView text = text_view(m, *info);
+    int cols = text.cols, rows = text.rows;
     int crow = m.cursor_row.load(), ccol = m.cursor_col.load();
     bool cursor = cursor_on && m.cursor_hidden.load() == 0 && crow < rows && ccol < cols;
-    render_text(mono ? m.text_mono : m.text_colour, cols, rows, mono, cursor ? crow : -1, cursor ? ccol : -1, pixels,
-                width, height);
+    render_text(text.cells, cols, rows, text.mono, cursor ? crow : -1, cursor ? ccol : -1, pixels, width, height);
 }
 
 void add_end_notice(std::vector<uint8_t>& cells, int cols, int rows, int cursor_row, int cursor_col)

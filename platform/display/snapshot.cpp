@@ -1,5 +1,6 @@
 #include "snapshot.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "pixelframe.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
+#include "platform/machine/screen_view.h"
 #include "platform/machine/video.h"
 #include "textcell.h"
 
@@ -27,23 +29,22 @@ std::string numbered(const char* dir, uint32_t n, const char* ext)
 
 void write_text(const MachineState& m, const ModeInfo& info, const char* dir, uint32_t n)
 {
-    const uint8_t* mem = info.text_segment == MONO_TEXT_SEGMENT ? m.text_mono : m.text_colour;
-    bool mono = info.text_segment == MONO_TEXT_SEGMENT;
+    const ConstTextView screen = text_view(m, info);
     // The glyphs are the rows tests read of a live screen, so that the two
     // files and the tests see one conversion.
-    const std::vector<std::string> rows = screen_text_rows(m, 1, 1, info.text_rows, info.text_cols);
+    const std::vector<std::string> rows = screen_text_rows(m, 1, 1, screen.rows, screen.cols);
     std::string txt, ans;
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+    for (int row = 0; row < std::min(static_cast<int>(rows.size()), screen.rows); ++row) {
         const std::string& text = rows[static_cast<size_t>(row)];
         txt += text + '\n';
         size_t at = 0;
         int last = -1;
         bool underlined = false;
-        for (int col = 0; col < info.text_cols; ++col) {
+        for (int col = 0; col < screen.cols; ++col) {
             size_t len = 1;  // one glyph of UTF-8
             while (at + len < text.size() && (static_cast<unsigned char>(text[at + len]) & 0xC0) == 0x80) ++len;
-            const uint8_t* cell = mem + (row * info.text_cols + col) * 2;
-            CellLook look = cell_look(cell[1], mono);
+            const uint8_t* cell = screen.cell(row, col);
+            CellLook look = cell_look(cell[1], screen.mono);
             int key = look.fg | look.bg << 4 | (look.underline ? 0x100 : 0);
             if (key != last) {
                 // Foreground and background first, always: readers of these
@@ -88,14 +89,16 @@ bool write_indexed_png(const std::string& path, int width, int height, const uin
     return ok;
 }
 
-void write_png(const MachineState& m, const char* dir, uint32_t n)
+void write_png(const ConstPixelView& screen, const char* dir, uint32_t n)
 {
-    if (m.gfx_width <= 0 || m.gfx_height <= 0 || m.gfx_width > FB_WIDTH || m.gfx_height > FB_HEIGHT) return;
-    std::vector<uint8_t> pixels(static_cast<size_t>(m.gfx_width) * static_cast<size_t>(m.gfx_height));
-    for (int y = 0; y < m.gfx_height; ++y)
-        for (int x = 0; x < m.gfx_width; ++x)
-            pixels[static_cast<size_t>(y * m.gfx_width + x)] = m.framebuffer[y * FB_WIDTH + x] & 0x0F;
-    write_indexed_png(numbered(dir, n, "png"), m.gfx_width, m.gfx_height, pixels.data(), &m.palette[0][0], 16, nullptr);
+    if (screen.empty()) return;
+    std::vector<uint8_t> pixels(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height));
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x)
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(screen.width) + static_cast<size_t>(x)] =
+                screen.row(y)[x] & 0x0F;
+    write_indexed_png(numbered(dir, n, "png"), screen.width, screen.height, pixels.data(), &screen.palette[0][0], 16,
+                      nullptr);
 }
 
 // The highest number among the folder's snapshots (NNNN.txt, .ans, .png),
@@ -136,7 +139,7 @@ void snapshot_take(MachineState& m)
         m.snapshot_seq.compare_exchange_strong(none, highest_snapshot(dir));
     }
     uint32_t n = m.snapshot_seq.fetch_add(1) + 1;
-    if (info->graphics) write_png(m, dir, n);
+    if (info->graphics) write_png(pixel_view(m, *info), dir, n);
     else write_text(m, *info, dir, n);
 }
 

@@ -13,20 +13,16 @@
 #include "graph_state.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/screen_view.h"
 
 namespace kv::gfx {
 namespace {
 
-// The visible screen of the mode in force, or !ok in a text mode.
-struct Surface {
-    MachineState* m = nullptr;
-    uint8_t* fb = nullptr;
-    int w = 0, h = 0;
+// The visible screen of the mode in force (empty in a text mode), and the
+// highest colour number the mode takes.
+struct Surface : PixelView {
     int max_color = 15;
-    bool ok = false;
 
-    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-    uint8_t* row(int y) const { return fb + static_cast<size_t>(y) * FB_WIDTH; }
     void plot(int x, int y, uint8_t c) const
     {
         if (inside(x, y)) row(y)[x] = c;
@@ -34,16 +30,13 @@ struct Surface {
     // Pixels x0..x1 (inclusive, any order) of row y.
     void span(int x0, int x1, int y, uint8_t c) const
     {
-        if (y < 0 || y >= h) return;
+        if (y < 0 || y >= height) return;
         if (x0 > x1) std::swap(x0, x1);
         x0 = std::max(x0, 0);
-        x1 = std::min(x1, w - 1);
+        x1 = std::min(x1, width - 1);
         if (x0 <= x1) std::memset(row(y) + x0, c, static_cast<size_t>(x1 - x0 + 1));
     }
-    void done() const
-    {
-        if (m != nullptr) machine_touch(*m);
-    }
+    void done() const { machine_touch(*machine()); }
 };
 
 int highest_color(const ModeInfo& info) { return (info.graphics ? info.colors : 16) - 1; }
@@ -51,16 +44,8 @@ int highest_color(const ModeInfo& info) { return (info.graphics ? info.colors : 
 Surface surface()
 {
     Surface s;
-    s.m = machine();
-    const ModeInfo& info = current_mode();
-    s.max_color = highest_color(info);
-    if (!info.graphics) return s;
-    s.fb = s.m->framebuffer;
-    // The sizes live in memory shared with other processes: never trust
-    // them beyond the framebuffer's own bounds.
-    s.w = std::clamp(static_cast<int>(s.m->gfx_width), 0, FB_WIDTH);
-    s.h = std::clamp(static_cast<int>(s.m->gfx_height), 0, FB_HEIGHT);
-    s.ok = true;
+    static_cast<PixelView&>(s) = pixel_view(*machine());
+    s.max_color = highest_color(*s.mode);
     return s;
 }
 
@@ -76,23 +61,23 @@ void draw_line(const Surface& s, int x0, int y0, int x1, int y1, unsigned short 
     auto bit = [style](int i) { return (style >> (15 - (i & 15))) & 1; };
 
     if (dy == 0) {
-        if (y0 < 0 || y0 >= s.h) return;
+        if (y0 < 0 || y0 >= s.height) return;
         if (style == 0xFFFF) {
             s.span(x0, x1, y0, c);
             return;
         }
         // Only the steps that land on the screen, keeping the pattern's phase.
-        int first = sx > 0 ? std::max(0, -x0) : std::max(0, x0 - (s.w - 1));
-        int last = sx > 0 ? std::min(dx, s.w - 1 - x0) : std::min(dx, x0);
+        int first = sx > 0 ? std::max(0, -x0) : std::max(0, x0 - (s.width - 1));
+        int last = sx > 0 ? std::min(dx, s.width - 1 - x0) : std::min(dx, x0);
         uint8_t* row = s.row(y0);
         for (int i = first; i <= last; ++i)
             if (bit(i)) row[x0 + sx * i] = c;
         return;
     }
     if (dx == 0) {
-        if (x0 < 0 || x0 >= s.w) return;
-        int first = sy > 0 ? std::max(0, -y0) : std::max(0, y0 - (s.h - 1));
-        int last = sy > 0 ? std::min(dy, s.h - 1 - y0) : std::min(dy, y0);
+        if (x0 < 0 || x0 >= s.width) return;
+        int first = sy > 0 ? std::max(0, -y0) : std::max(0, y0 - (s.height - 1));
+        int last = sy > 0 ? std::min(dy, s.height - 1 - y0) : std::min(dy, y0);
         for (int i = first; i <= last; ++i)
             if (bit(i)) s.row(y0 + sy * i)[x0] = c;
         return;
@@ -343,7 +328,7 @@ short _lineto(short x, short y)
     int x0 = st.pos_x + st.origin_x, y0 = st.pos_y + st.origin_y;
     st.pos_x = x;
     st.pos_y = y;
-    if (!s.ok) return 0;
+    if (s.empty()) return 0;
     gfx::draw_line(s, x0, y0, gfx::phys_x(x), gfx::phys_y(y), st.line_style, gfx::draw_color(s));
     s.done();
     return 1;
@@ -353,7 +338,7 @@ short _setpixel(short x, short y)
 {
     gfx::Surface s = gfx::surface();
     int px = gfx::phys_x(x), py = gfx::phys_y(y);
-    if (!s.ok || !s.inside(px, py)) return -1;
+    if (s.empty() || !s.inside(px, py)) return -1;
     uint8_t& pixel = s.row(py)[px];
     short old = pixel;
     pixel = gfx::draw_color(s);
@@ -365,20 +350,20 @@ short _getpixel(short x, short y)
 {
     gfx::Surface s = gfx::surface();
     int px = gfx::phys_x(x), py = gfx::phys_y(y);
-    if (!s.ok || !s.inside(px, py)) return -1;
+    if (s.empty() || !s.inside(px, py)) return -1;
     return s.row(py)[px];
 }
 
 short _rectangle(short control, short x1, short y1, short x2, short y2)
 {
     gfx::Surface s = gfx::surface();
-    if (!s.ok || !gfx::valid_control(control)) return 0;
+    if (s.empty() || !gfx::valid_control(control)) return 0;
     int ax = gfx::phys_x(x1), ay = gfx::phys_y(y1), bx = gfx::phys_x(x2), by = gfx::phys_y(y2);
     if (ax > bx) std::swap(ax, bx);
     if (ay > by) std::swap(ay, by);
     uint8_t c = gfx::draw_color(s);
     if (control == _GFILLINTERIOR) {
-        for (int y = std::max(ay, 0); y <= std::min(by, s.h - 1); ++y) s.span(ax, bx, y, c);
+        for (int y = std::max(ay, 0); y <= std::min(by, s.height - 1); ++y) s.span(ax, bx, y, c);
     } else {
         // Four lines, clockwise from the top-left corner; each side starts
         // the style pattern afresh, like any other line.
@@ -395,15 +380,15 @@ short _rectangle(short control, short x1, short y1, short x2, short y2)
 short _ellipse(short control, short x1, short y1, short x2, short y2)
 {
     gfx::Surface s = gfx::surface();
-    if (!s.ok || !gfx::valid_control(control)) return 0;
+    if (s.empty() || !gfx::valid_control(control)) return 0;
     uint8_t c = gfx::draw_color(s);
     int ax = gfx::phys_x(x1), ay = gfx::phys_y(y1), bx = gfx::phys_x(x2), by = gfx::phys_y(y2);
     if (control == _GBORDER) {
         gfx::ellipse_outline(ax, ay, bx, by, [&](int x, int y) { s.plot(x, y, c); });
     } else {
-        gfx::RowExtents rows(s.h);
+        gfx::RowExtents rows(s.height);
         gfx::ellipse_outline(ax, ay, bx, by, [&](int x, int y) { rows.add(x, y); });
-        for (int y = 0; y < s.h; ++y)
+        for (int y = 0; y < s.height; ++y)
             if (rows.has(y)) s.span(rows.left[static_cast<size_t>(y)], rows.right[static_cast<size_t>(y)], y, c);
     }
     s.done();
@@ -413,7 +398,7 @@ short _ellipse(short control, short x1, short y1, short x2, short y2)
 short _pie(short control, short x1, short y1, short x2, short y2, short x3, short y3, short x4, short y4)
 {
     gfx::Surface s = gfx::surface();
-    if (!s.ok || !gfx::valid_control(control)) return 0;
+    if (s.empty() || !gfx::valid_control(control)) return 0;
     uint8_t c = gfx::draw_color(s);
     int ax = gfx::phys_x(x1), ay = gfx::phys_y(y1), bx = gfx::phys_x(x2), by = gfx::phys_y(y2);
     if (ax > bx) std::swap(ax, bx);
@@ -421,12 +406,12 @@ short _pie(short control, short x1, short y1, short x2, short y2, short x3, shor
     gfx::Sweep sweep(ax, ay, bx, by, gfx::phys_x(x3), gfx::phys_y(y3), gfx::phys_x(x4), gfx::phys_y(y4));
 
     if (control == _GFILLINTERIOR) {
-        gfx::RowExtents rows(s.h);
+        gfx::RowExtents rows(s.height);
         gfx::ellipse_outline(ax, ay, bx, by, [&](int x, int y) { rows.add(x, y); });
-        for (int y = 0; y < s.h; ++y) {
+        for (int y = 0; y < s.height; ++y) {
             if (!rows.has(y)) continue;
             int left = std::max(rows.left[static_cast<size_t>(y)], 0);
-            int right = std::min(rows.right[static_cast<size_t>(y)], s.w - 1);
+            int right = std::min(rows.right[static_cast<size_t>(y)], s.width - 1);
             int runs[2][2];
             for (int i = 0, n = sweep.runs(y, left, right, runs); i < n; ++i) s.span(runs[i][0], runs[i][1], y, c);
         }
@@ -474,8 +459,8 @@ void _getimage(short x1, short y1, short x2, short y2, char* image)
     char* out = image + 4;
     for (int y = ay; y <= by; ++y, out += w) {
         std::memset(out, 0, static_cast<size_t>(w));
-        if (!s.ok || y < 0 || y >= s.h) continue;
-        int left = std::max(ax, 0), right = std::min(bx, s.w - 1);
+        if (s.empty() || y < 0 || y >= s.height) continue;
+        int left = std::max(ax, 0), right = std::min(bx, s.width - 1);
         if (left <= right) std::memcpy(out + (left - ax), s.row(y) + left, static_cast<size_t>(right - left + 1));
     }
 }
@@ -484,13 +469,13 @@ void _putimage(short x, short y, const char* image, short action)
 {
     if (image == nullptr || action < _GOR || action > _GXOR) return;
     gfx::Surface s = gfx::surface();
-    if (!s.ok) return;
+    if (s.empty()) return;
     const int w = gfx::get16(image), h = gfx::get16(image + 2);
     const int px = gfx::phys_x(x), py = gfx::phys_y(y);
     const uint8_t mask = static_cast<uint8_t>(s.max_color);
-    const int left = std::max(px, 0), right = std::min(px + w - 1, s.w - 1);
+    const int left = std::max(px, 0), right = std::min(px + w - 1, s.width - 1);
     if (left > right) return;
-    for (int row = std::max(py, 0); row <= std::min(py + h - 1, s.h - 1); ++row) {
+    for (int row = std::max(py, 0); row <= std::min(py + h - 1, s.height - 1); ++row) {
         const uint8_t* src = reinterpret_cast<const uint8_t*>(image) + 4 + static_cast<size_t>(row - py) * w + (left - px);
         uint8_t* dst = s.row(row) + left;
         const int n = right - left + 1;

@@ -6,6 +6,7 @@
 #include "graph_state.h"
 #include "platform/graph/graph.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/screen_view.h"
 
 namespace kv::gfx {
 namespace {
@@ -63,14 +64,7 @@ short _setvideomode(short mode)
     m.gfx_colors = info->graphics ? info->colors : 0;
     mode_palette(mode, m.adapter, m.palette);
     std::memset(m.framebuffer, 0, sizeof m.framebuffer);
-    if (!info->graphics) {
-        uint8_t* text = video_segment(m, info->text_segment);
-        size_t bytes = info->text_segment == MONO_TEXT_SEGMENT ? sizeof m.text_mono : sizeof m.text_colour;
-        for (size_t i = 0; i + 1 < bytes; i += 2) {
-            text[i] = ' ';
-            text[i + 1] = 0x07;
-        }
-    }
+    blank_text(text_view(m, *info));  // nothing in graphics modes
     m.cursor_row.store(0);
     m.cursor_col.store(0);
     m.video_mode.store(mode);

@@ -10,12 +10,11 @@
 #include "platform/machine/cells.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
+#include "platform/machine/screen_view.h"
 
 using namespace kv;
 
 namespace {
-
-constexpr uint8_t BLANK = ' ';
 
 struct Pos {
     int row, col;  // absolute, 1-based
@@ -78,26 +77,17 @@ uint8_t text_attribute(const gfx::LibraryState& st)
     return static_cast<uint8_t>(((st.bk_color & 0x0F) << 4) | (st.text_color & 0x0F));
 }
 
-uint8_t* text_page(MachineState& m, const ModeInfo& info) { return video_segment(m, info.text_segment); }
-
-void text_fill(uint8_t* mem, int cols, const Rect& r, uint8_t attr)
+void text_fill(const TextView& text, const Rect& r, uint8_t attr)
 {
-    for (int row = r.top; row <= r.bottom; ++row) {
-        uint8_t* cell = mem + ((row - 1) * cols + (r.left - 1)) * 2;
-        for (int col = r.left; col <= r.right; ++col, cell += 2) {
-            cell[0] = BLANK;
-            cell[1] = attr;
-        }
-    }
+    fill_text(text, r.top - 1, r.left - 1, r.bottom - 1, r.right - 1, attr);
 }
 
-void text_scroll_up(uint8_t* mem, int cols, const Rect& r, uint8_t attr)
+void text_scroll_up(const TextView& text, const Rect& r, uint8_t attr)
 {
-    const size_t stride = static_cast<size_t>(cols) * 2;
     const size_t width = static_cast<size_t>(r.right - r.left + 1) * 2;
-    uint8_t* dst = mem + static_cast<size_t>(r.top - 1) * stride + static_cast<size_t>(r.left - 1) * 2;
-    for (int row = r.top; row < r.bottom; ++row, dst += stride) std::memcpy(dst, dst + stride, width);
-    text_fill(mem, cols, {r.bottom, r.left, r.bottom, r.right}, attr);
+    for (int row = r.top; row < r.bottom; ++row)
+        std::memcpy(text.cell(row - 1, r.left - 1), text.cell(row, r.left - 1), width);
+    text_fill(text, {r.bottom, r.left, r.bottom, r.right}, attr);
 }
 
 }  // namespace
@@ -139,15 +129,15 @@ void _outtext(const char* text)
     Pos p = clamp_into(start, w);
     bool at_edge = edge.set && edge.at.row == start.row && edge.at.col == start.col;
 
-    uint8_t* mem = info.graphics ? nullptr : text_page(m, info);
+    const TextView page = text_view(m, info);
     const uint8_t attr = text_attribute(st);
     const int fg = std::min(st.text_color, highest_text_color(info));
     auto line_feed = [&] {
         p.col = w.left;
         if (p.row < w.bottom) {
             ++p.row;
-        } else if (mem != nullptr) {
-            text_scroll_up(mem, info.text_cols, w, attr);
+        } else if (!page.empty()) {
+            text_scroll_up(page, w, attr);
         } else {
             cells_scroll_up(w.top, w.left, w.bottom, w.right, 0);
         }
@@ -170,8 +160,8 @@ void _outtext(const char* text)
             line_feed();
             at_edge = false;
         }
-        if (mem != nullptr) {
-            uint8_t* cell = mem + ((p.row - 1) * info.text_cols + (p.col - 1)) * 2;
+        if (!page.empty()) {
+            uint8_t* cell = page.cell(p.row - 1, p.col - 1);
             cell[0] = ch;
             cell[1] = attr;
         } else {
@@ -241,7 +231,7 @@ void _clearscreen(short area)
     const Rect w = text_window(st, info);
     const Rect& r = area == _GWINDOW ? w : screen;
     if (!info.graphics) {
-        text_fill(text_page(m, info), info.text_cols, r, text_attribute(st));
+        text_fill(text_view(m, info), r, text_attribute(st));
     } else if (area == _GWINDOW) {
         cells_fill(w.top, w.left, w.bottom, w.right, 0);
     } else {

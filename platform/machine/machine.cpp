@@ -18,6 +18,7 @@
 
 #include "console_attach.h"
 #include "platform/machine/modes.h"
+#include "platform/machine/screen_view.h"
 #include "platform/machine/ticks.h"
 
 namespace kv {
@@ -81,14 +82,6 @@ MachineState* map_fd(int fd)
     return m;
 }
 
-void blank_text(uint8_t* mem, size_t bytes)
-{
-    for (size_t i = 0; i + 1 < bytes; i += 2) {
-        mem[i] = ' ';
-        mem[i + 1] = 0x07;
-    }
-}
-
 // Standard input, output or error was closed: a descriptor of the machine
 // must not stand in for it (its bytes would be read as keystrokes).
 int above_standard(int fd)
@@ -134,8 +127,9 @@ MachineState* create()
     m->adapter = adapter_from_env();
     m->power_on_mode = is_monochrome(m->adapter) ? MODE_TEXT_MONO : MODE_TEXT80;
     m->video_mode.store(m->power_on_mode);
-    blank_text(m->text_colour, sizeof m->text_colour);
-    blank_text(m->text_mono, sizeof m->text_mono);
+    // Both segments, whichever the adapter shows.
+    blank_text(text_view(*m, *mode_info(MODE_TEXT80)));
+    blank_text(text_view(*m, *mode_info(MODE_TEXT_MONO)));
     setenv("KVMACHINE", (std::to_string(fd) + "," + std::to_string(doorbell)).c_str(), 1);
     return m;
 }

@@ -61,6 +61,7 @@ struct MachineState {
 
     // Graphics: current pixel size and colour count (0 in text modes), the
     // 16 palette entries as RGB, and one byte per pixel, row stride FB_WIDTH.
+    // Read the screen through screen_view.h, which bounds these sizes.
     int32_t gfx_width;
     int32_t gfx_height;
     int32_t gfx_colors;

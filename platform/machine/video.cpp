@@ -10,23 +10,17 @@
 #include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
+#include "platform/machine/screen_view.h"
 
 namespace kv {
 namespace {
 
-constexpr uint8_t BLANK = ' ';
-
 // Scrolls text page 0 up one row; the new bottom row takes the attribute of
 // the cell under the cursor, as the BIOS does.
-void scroll_text(uint8_t* mem, int cols, int rows, uint8_t attr)
+void scroll_text(const TextView& text, uint8_t attr)
 {
-    size_t stride = static_cast<size_t>(cols) * 2;
-    std::memmove(mem, mem + stride, stride * static_cast<size_t>(rows - 1));
-    uint8_t* last = mem + stride * static_cast<size_t>(rows - 1);
-    for (int c = 0; c < cols; ++c) {
-        last[c * 2] = BLANK;
-        last[c * 2 + 1] = attr;
-    }
+    std::memmove(text.cell(0, 0), text.cell(1, 0), static_cast<size_t>(text.cell(text.rows - 1, 0) - text.cell(0, 0)));
+    fill_text(text, text.rows - 1, 0, text.rows - 1, text.cols - 1, attr);
 }
 
 }  // namespace
@@ -54,19 +48,17 @@ int bios_video_mode() { return machine()->video_mode.load(); }
 
 std::vector<std::string> screen_text_rows(const MachineState& m, int top, int left, int bottom, int right)
 {
-    const ModeInfo& info = mode_in_force(m);
+    const ConstTextView screen = text_view(m);
     std::vector<std::string> rows;
-    if (info.graphics) return rows;
-    const uint8_t* mem = info.text_segment == MONO_TEXT_SEGMENT ? m.text_mono : m.text_colour;
     top = std::max(top, 1);
     left = std::max(left, 1);
-    bottom = std::min(bottom, info.text_rows);
-    right = std::min(right, info.text_cols);
+    bottom = std::min(bottom, screen.rows);  // no rows in graphics modes
+    right = std::min(right, screen.cols);
     for (int row = top; row <= bottom; ++row) {
         std::string text;
         for (int col = left; col <= right; ++col) {
             char utf8[4];
-            int len = cp437_to_utf8(mem[((row - 1) * info.text_cols + col - 1) * 2], utf8);
+            int len = cp437_to_utf8(*screen.cell(row - 1, col - 1), utf8);
             text.append(utf8, static_cast<size_t>(len));
         }
         rows.push_back(std::move(text));
@@ -86,12 +78,12 @@ void bios_teletype(uint8_t ch)
     if (row >= rows) row = rows - 1;
     if (col >= cols) col = cols - 1;
 
-    uint8_t* mem = info.graphics ? nullptr : video_segment(m, info.text_segment);
+    const TextView text = text_view(m, info);
     auto line_feed = [&] {
         if (row < rows - 1) {
             ++row;
-        } else if (mem != nullptr) {
-            scroll_text(mem, cols, rows, mem[(row * cols + col) * 2 + 1]);
+        } else if (!text.empty()) {
+            scroll_text(text, text.cell(row, col)[1]);
         } else {
             cells_scroll_up(1, 1, rows, cols, 0);
         }
@@ -105,8 +97,8 @@ void bios_teletype(uint8_t ch)
         break;
     case '\a': break;  // the bell has no picture; the terminal never gets a control byte
     default:
-        if (mem != nullptr) {
-            mem[(row * cols + col) * 2] = ch;  // the cell keeps its attribute
+        if (!text.empty()) {
+            *text.cell(row, col) = ch;  // the cell keeps its attribute
         } else {
             cell_draw(row + 1, col + 1, ch, info.colors - 1, 0);
         }

@@ -43,19 +43,19 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
 #include "platform/machine/runtime.h"
+#include "platform/machine/screen_view.h"
 
 namespace {
 
 kv::MachineState* m = nullptr;
 std::string log_path;
 
-// Text memory of the current mode: colour, or monochrome in mode 7.
-uint8_t* text_memory() { return m->video_mode.load() == kv::MODE_TEXT_MONO ? m->text_mono : m->text_colour; }
-
 void put_text(int row, int col, uint8_t attr, const std::string& text)
 {
-    for (size_t i = 0; i < text.size() && col + static_cast<int>(i) < 80; ++i) {
-        uint8_t* cell = text_memory() + (row * 80 + col + static_cast<int>(i)) * 2;
+    const kv::TextView screen = kv::text_view(*m);
+    if (row < 0 || row >= screen.rows || col < 0) return;
+    for (size_t i = 0; i < text.size() && col + static_cast<int>(i) < screen.cols; ++i) {
+        uint8_t* cell = screen.cell(row, col + static_cast<int>(i));
         cell[0] = static_cast<uint8_t>(text[i]);
         cell[1] = attr;
     }
@@ -185,8 +185,9 @@ int main(int argc, char** argv)
                      static_cast<uint8_t>(std::strtol(p[2].c_str(), nullptr, 16)), text);
         } else if (verb == "glyphs" || verb == "attrs") {
             int row = std::atoi(rest.c_str());
-            for (int n = 0; n < 256; ++n) {
-                uint8_t* cell = text_memory() + ((row + n / 64) * 80 + n % 64) * 2;
+            const kv::TextView screen = kv::text_view(*m);
+            for (int n = 0; n < 256 && row >= 0 && row + n / 64 < screen.rows; ++n) {
+                uint8_t* cell = screen.cell(row + n / 64, n % 64);
                 cell[0] = verb == "glyphs" ? static_cast<uint8_t>(n) : 'A';
                 cell[1] = verb == "glyphs" ? 0x07 : static_cast<uint8_t>(n);
             }
