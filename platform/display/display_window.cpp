@@ -440,12 +440,11 @@ void Window::hold()
 {
     const ModeInfo* info = mode_info(m_.video_mode.load());
     if (info == nullptr || info->graphics || keys_from_script() || leftover_text(m_).empty()) return;
-    const bool mono = info->text_segment == MONO_TEXT_SEGMENT;
-    const uint8_t* mem = mono ? m_.text_mono : m_.text_colour;
-    std::vector<uint8_t> cells(mem, mem + info->text_cols * info->text_rows * 2);
-    add_end_notice(cells, info->text_cols, info->text_rows, m_.cursor_row.load(), m_.cursor_col.load());
+    const ConstTextView text = text_view(m_, *info);
+    std::vector<uint8_t> cells(text.cells, text.cell(text.rows, 0));
+    add_end_notice(cells, text.cols, text.rows, m_.cursor_row.load(), m_.cursor_col.load());
     int w = 0, h = 0;
-    render_text(cells.data(), info->text_cols, info->text_rows, mono, -1, -1, pixels_, &w, &h);
+    render_text(cells.data(), text.cols, text.rows, text.mono, -1, -1, pixels_, &w, &h);
     upload(w, h);
     for (;;) {
         pollfd fds[1] = {{ctx_.wake_fd, POLLIN, 0}};

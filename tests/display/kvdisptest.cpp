@@ -228,10 +228,8 @@ int main(int argc, char** argv)
             push_sdl_later(rest);
         } else if (verb == "fill") {
             const uint8_t attr = static_cast<uint8_t>(std::strtol(rest.c_str(), nullptr, 16));
-            for (int cell = 0; cell < 80 * 25; ++cell) {
-                text_memory()[cell * 2] = ' ';
-                text_memory()[cell * 2 + 1] = attr;
-            }
+            const kv::TextView screen = kv::text_view(*m);
+            kv::fill_text(screen, 0, 0, screen.rows - 1, screen.cols - 1, attr);
             kv::machine_touch(*m);
         } else if (verb == "child") {
             run_child(rest);
