@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/machine/machine.h"
+#include "platform/machine/screen_view.h"
 
 namespace kv::disp {
 namespace {
@@ -62,16 +63,17 @@ CellArea fit_picture(int cols, int rows, int cell_w, int cell_h)
 IndexedImage screen_image(const MachineState& m)
 {
     IndexedImage image;
-    if (m.gfx_width <= 0 || m.gfx_height <= 0 || m.gfx_width > FB_WIDTH || m.gfx_height > FB_HEIGHT) return image;
-    image.width = m.gfx_width;
-    image.height = m.gfx_height;
+    const ConstPixelView screen = pixel_view(m);
+    if (screen.empty()) return image;
+    image.width = screen.width;
+    image.height = screen.height;
     image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     uint8_t* out = image.pixels.data();
     for (int y = 0; y < image.height; ++y) {
-        const uint8_t* row = m.framebuffer + static_cast<size_t>(y) * FB_WIDTH;
+        const uint8_t* row = screen.row(y);
         for (int x = 0; x < image.width; ++x) *out++ = row[x] & 0x0F;
     }
-    std::memcpy(image.palette, m.palette, sizeof image.palette);
+    std::memcpy(image.palette, screen.palette, sizeof image.palette);
     return image;
 }
 

@@ -12,6 +12,7 @@
 
 #include "pixelframe.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/modes.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ TEST(PixelFrame, Base64)
 TEST(PixelFrame, TheScreenAtItsOwnSize)
 {
     auto m = std::make_unique<kv::MachineState>();
+    m->video_mode.store(kv::MODE_320X200X16);
     m->gfx_width = 3;
     m->gfx_height = 2;
     m->framebuffer[0] = 0x1F;  // only the low four bits are a colour
@@ -97,7 +99,9 @@ TEST(PixelFrame, TheScreenAtItsOwnSize)
     IndexedImage image = kv::disp::screen_image(*m);
     EXPECT_EQ(image.pixels, (std::vector<uint8_t>{15, 0, 0, 0, 0, 9}));
     EXPECT_EQ(image.palette[15][0], 0xFF);
-    m->gfx_width = kv::FB_WIDTH + 1;  // not a size a mode has: nothing
+    m->gfx_width = kv::FB_WIDTH + 1;  // not a size a mode has: cut to the framebuffer
+    EXPECT_EQ(kv::disp::screen_image(*m).width, kv::FB_WIDTH);
+    m->video_mode.store(kv::MODE_TEXT80);  // a text mode has no picture
     EXPECT_TRUE(kv::disp::screen_image(*m).empty());
     EXPECT_TRUE(kv::disp::encode_png(kv::disp::screen_image(*m)).empty());
     EXPECT_EQ(kv::disp::kitty_frame(IndexedImage{}, 80, 24), "");
