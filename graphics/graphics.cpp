@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/graph/graph.h"
+#include "platform/machine/cells.h"
 #include "platform/machine/modes.h"
 #include "platform/machine/runtime.h"
 #include "platform/machine/video.h"
@@ -24,6 +25,24 @@ const int16_t* map_for_colours(int colours)
     if (colours >= 4) return colour_map_4;
     if (colours >= 2) return colour_map_mono;
     return colour_map_2;
+}
+
+// The banner is a picture, so the library cannot know it holds text: its
+// characters are remembered where they now stand, in the colours they show
+// on a black screen (an AND over black shows nothing).
+void remember_banner(const char* text, int16_t x, int16_t y, int16_t colour, int16_t action, const videoconfig& vc)
+{
+    const int highest = vc.numcolors > 0 ? vc.numcolors - 1 : 0;
+    const int fg = colour < 0 || colour > highest ? highest : colour;
+    const xycoord origin = _getphyscoord(0, 0);  // in full: x + origin may not fit a short
+    const int px = x + origin.xcoord, py = y + origin.ycoord;
+    switch (action) {
+    case _GOR:
+    case _GPSET:
+    case _GXOR: kv::cells_remember(px, py, text, std::strlen(text), fg, 0); break;
+    case _GPRESET: kv::cells_remember(px, py, text, std::strlen(text), ~fg & highest, highest); break;
+    default: break;
+    }
 }
 
 }  // namespace
@@ -109,5 +128,6 @@ int16_t draw_banner(const char* text, int16_t x, int16_t y, int16_t colour, int1
 
     _putimage(x, y, picture, action);
     std::free(picture);
+    remember_banner(text, x, y, colour, action, vc);
     return 1;
 }

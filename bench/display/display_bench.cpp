@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include "display_chafa.h"
+#include "display_internal.h"
 #include "pixelframe.h"
 #include "platform/display/display.h"
+#include "platform/graph/graph.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
 
@@ -48,6 +50,7 @@ kv::MachineState* terminal_machine()
         }).detach();
         kv::use_display();
         setenv("KVDISPLAY", "terminal", 1);
+        setenv("KVPIXELS", "symbols", 1);  // graphics screens as block symbols, as in most terminals
         setenv("TERM", "xterm-256color", 1);
         unsetenv("KVMACHINE");
         unsetenv("KVSNAP");
@@ -72,10 +75,10 @@ void measure(benchmark::State& state, Writer write)
     kv::MachineState& m = *terminal_machine();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the first full frame is out
     double cpu = 0, wall = 0;
-    uint64_t bytes = 0;
+    uint64_t bytes = 0, frames = 0;
     for (auto _ : state) {
         double c0 = kv::display_cpu_seconds();
-        uint64_t b0 = pty_bytes.load();
+        uint64_t b0 = pty_bytes.load(), f0 = kv::disp::terminal_frames();
         auto start = Clock::now(), end = start + std::chrono::seconds(1);
         uint32_t step = 0;
         while (Clock::now() < end) {
@@ -86,10 +89,16 @@ void measure(benchmark::State& state, Writer write)
         cpu += kv::display_cpu_seconds() - c0;
         wall += seconds;
         bytes += pty_bytes.load() - b0;
+        frames += kv::disp::terminal_frames() - f0;
         state.SetIterationTime(seconds);
     }
     state.counters["display_cpu_%"] = 100.0 * cpu / wall;
     state.counters["terminal_bytes/s"] = static_cast<double>(bytes) / wall;
+    state.counters["frames/s"] = static_cast<double>(frames) / wall;
+    if (frames > 0) {
+        state.counters["cpu_ms/frame"] = 1000.0 * cpu / static_cast<double>(frames);
+        state.counters["bytes/frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
+    }
 }
 
 void BM_TerminalIdle(benchmark::State& state)
@@ -124,6 +133,56 @@ void BM_TerminalScrolling(benchmark::State& state)
     });
 }
 BENCHMARK(BM_TerminalScrolling)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The analyzer's chart in mode 18, bars and a legend of text, shown as
+// block symbols: the screen is touched all the time without changing, so
+// every frame is drawn again from the same picture.
+void BM_SymbolsStillChart(benchmark::State& state)
+{
+    terminal_machine();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const uint64_t before = pty_bytes.load();
+    _setvideomode(kv::MODE_640X480X16);
+    for (int i = 0; i < 6; ++i) {
+        _setcolor(static_cast<short>(9 + i % 6));
+        _rectangle(_GFILLINTERIOR, static_cast<short>(80 + i * 90), static_cast<short>(360 - i * 40),
+                   static_cast<short>(140 + i * 90), 360);
+    }
+    _settextcolor(15);
+    _settextposition(1, 47);
+    _outtext("Veltrane System Benchmarks");
+    _settextposition(1, 1);
+    _outtext("IBMAT339");
+    _settextposition(1, 16);
+    _outtext("CURRENT");
+    for (int row = 25; row <= 30; ++row) {
+        _settextposition(static_cast<short>(row), 1);
+        _outtext("1) Text Scrolling                       12.34     5.67    217%");
+    }
+    _settextposition(30, 70);
+    _outtext("Press ESC");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto shown = static_cast<double>(pty_bytes.load() - before);
+    measure(state, [](kv::MachineState& machine, uint32_t) { kv::machine_touch(machine); });
+    state.counters["bytes_to_show"] = shown;
+}
+BENCHMARK(BM_SymbolsStillChart)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Filled shapes drawn all the time at moving places, as the graphics
+// benchmark's tests do.
+void BM_SymbolsMovingShapes(benchmark::State& state)
+{
+    terminal_machine();
+    _setvideomode(kv::MODE_640X480X16);
+    measure(state, [](kv::MachineState&, uint32_t step) {
+        const auto x = static_cast<short>((step * 7) % 560), y = static_cast<short>((step * 5) % 400);
+        _setcolor(static_cast<short>(1 + step % 15));
+        if (step % 2 == 0) _rectangle(_GFILLINTERIOR, x, y, static_cast<short>(x + 80), static_cast<short>(y + 60));
+        else
+            _ellipse(_GFILLINTERIOR, x, y, static_cast<short>(x + 80), static_cast<short>(y + 60));
+    });
+}
+BENCHMARK(BM_SymbolsMovingShapes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A 640 x 480 frame of many overlapping coloured rectangles.
 std::unique_ptr<kv::MachineState> picture_machine()

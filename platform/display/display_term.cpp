@@ -6,6 +6,7 @@
 #include <curses.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 
 #include "display_chafa.h"
 #include "display_internal.h"
+#include "gfx_text.h"
 #include "pixelframe.h"
 #include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
@@ -37,6 +39,8 @@ constexpr int SCREEN_COLS = 80, SCREEN_ROWS = 25;
 // the same machine answer within a few milliseconds; one that never
 // answers costs this once, at the start.
 constexpr int QUERY_TIMEOUT_MS = 150;
+
+std::atomic<uint64_t> frames_drawn{0};
 
 class Terminal : public Backend {
 public:
@@ -58,6 +62,7 @@ private:
     void draw_text(const ModeInfo& info);
     void draw_notice();
     void draw_graphics();
+    void draw_graphics_text(const PictureArea& area);
     void draw_pixels(int avail_rows, int cell_w, int cell_h);
     PixelMode choose_pixel_mode_here();
     void leave_graphics();
@@ -408,11 +413,16 @@ void Terminal::draw_graphics()
     picture_->draw(m_);
     int left = std::max(0, (COLS - picture_->cols()) / 2);
     int top = std::max(0, (avail_rows - picture_->rows()) / 2);
+    // The whole screen afresh (curses sends only what differs): the margins
+    // beside the picture hold no text of an earlier frame or an earlier
+    // size.
+    werase(stdscr);
     for (int y = 0; y < picture_->rows(); ++y)
         for (int x = 0; x < picture_->cols(); ++x) {
             PictureCell cell = picture_->cell(x, y);
             put_cell(top + y, left + x, cell.ch, CellLook{cell.fg, cell.bg, false});
         }
+    draw_graphics_text(PictureArea{left, top, picture_->cols(), picture_->rows(), COLS});
     wnoutrefresh(stdscr);
     doupdate();
 }
@@ -451,9 +461,19 @@ void Terminal::draw_pixels(int avail_rows, int cell_w, int cell_h)
     sent_valid_ = true;
 }
 
+// The words of a graphics screen as characters over the block symbols,
+// which are far too coarse to show a glyph.
+void Terminal::draw_graphics_text(const PictureArea& area)
+{
+    for (const OverlayCell& cell : graphics_text_overlay(m_, area))
+        if (cell.y >= 0 && cell.y < LINES && cell.x >= 0 && cell.x < COLS)
+            put_cell(cell.y, cell.x, cell.ch, CellLook{cell.fg, cell.bg, false});
+}
+
 Clock::duration Terminal::scan_out(Clock::time_point)
 {
     force_ = false;
+    frames_drawn.fetch_add(1, std::memory_order_relaxed);
     const ModeInfo* info = mode_info(m_.video_mode.load());
     if (info == nullptr) info = mode_info(MODE_TEXT80);
     if (info->graphics) {
@@ -484,6 +504,8 @@ void Terminal::close()
 }
 
 }  // namespace
+
+uint64_t terminal_frames() { return frames_drawn.load(std::memory_order_relaxed); }
 
 bool run_terminal(Context& ctx)
 {

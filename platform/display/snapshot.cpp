@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx_text.h"
 #include "pixelframe.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/modes.h"
@@ -121,6 +122,19 @@ uint32_t highest_snapshot(const char* dir)
     return highest;
 }
 
+// The words on a graphics screen, a line per text row of the mode, so that
+// a chart's legend can be read without looking at its pixels.
+void write_graphics_text(const MachineState& m, const char* dir, uint32_t n)
+{
+    std::string txt;
+    for (const std::string& row : disp::graphics_text_rows(m)) txt += row + '\n';
+    std::string path = numbered(dir, n, "txt");
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(txt.data(), 1, txt.size(), f);
+        std::fclose(f);
+    }
+}
+
 }  // namespace
 
 void snapshot_take(MachineState& m)
@@ -139,8 +153,12 @@ void snapshot_take(MachineState& m)
         m.snapshot_seq.compare_exchange_strong(none, highest_snapshot(dir));
     }
     uint32_t n = m.snapshot_seq.fetch_add(1) + 1;
-    if (info->graphics) write_png(pixel_view(m, *info), dir, n);
-    else write_text(m, *info, dir, n);
+    if (info->graphics) {
+        write_png(pixel_view(m, *info), dir, n);
+        write_graphics_text(m, dir, n);
+    } else {
+        write_text(m, *info, dir, n);
+    }
 }
 
 bool write_picture_png(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height,

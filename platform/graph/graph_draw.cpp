@@ -12,6 +12,7 @@
 
 #include "graph_state.h"
 #include "platform/graph/graph.h"
+#include "platform/machine/cells.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/screen_view.h"
 
@@ -22,6 +23,8 @@ namespace {
 // highest colour number the mode takes.
 struct Surface : PixelView {
     int max_color = 15;
+    MachineState* m = nullptr;
+    int cell_h = 1;  // the text cells' height
 
     void plot(int x, int y, uint8_t c) const
     {
@@ -36,7 +39,19 @@ struct Surface : PixelView {
         x1 = std::min(x1, width - 1);
         if (x0 <= x1) std::memset(row(y) + x0, c, static_cast<size_t>(x1 - x0 + 1));
     }
-    void done() const { machine_touch(*machine()); }
+    // After a fill: the text of the cells whose middle it covered is gone.
+    // Only the cells' middle rows need a look; runs(y, out) gives the
+    // filled spans of row y.
+    template <class Runs>
+    void covered_text(Runs runs) const
+    {
+        for (int y = cell_h / 2; y < height; y += cell_h) {
+            int spans[2][2];
+            for (int i = 0, n = runs(y, spans); i < n; ++i)
+                cells_forget_pixels(*m, *mode, spans[i][0], y, spans[i][1], y);
+        }
+    }
+    void done() const { machine_touch(*m); }
 };
 
 int highest_color(const ModeInfo& info) { return (info.graphics ? info.colors : 16) - 1; }
@@ -44,8 +59,10 @@ int highest_color(const ModeInfo& info) { return (info.graphics ? info.colors : 
 Surface surface()
 {
     Surface s;
-    static_cast<PixelView&>(s) = pixel_view(*machine());
+    s.m = machine();
+    static_cast<PixelView&>(s) = pixel_view(*s.m);
     s.max_color = highest_color(*s.mode);
+    if (!s.empty()) s.cell_h = std::max(s.mode->cell_height, 1);
     return s;
 }
 
@@ -364,6 +381,7 @@ short _rectangle(short control, short x1, short y1, short x2, short y2)
     uint8_t c = gfx::draw_color(s);
     if (control == _GFILLINTERIOR) {
         for (int y = std::max(ay, 0); y <= std::min(by, s.height - 1); ++y) s.span(ax, bx, y, c);
+        cells_forget_pixels(*s.m, *s.mode, ax, ay, bx, by);
     } else {
         // Four lines, clockwise from the top-left corner; each side starts
         // the style pattern afresh, like any other line.
@@ -390,6 +408,11 @@ short _ellipse(short control, short x1, short y1, short x2, short y2)
         gfx::ellipse_outline(ax, ay, bx, by, [&](int x, int y) { rows.add(x, y); });
         for (int y = 0; y < s.height; ++y)
             if (rows.has(y)) s.span(rows.left[static_cast<size_t>(y)], rows.right[static_cast<size_t>(y)], y, c);
+        s.covered_text([&](int y, int spans[2][2]) {
+            if (!rows.has(y)) return 0;
+            spans[0][0] = rows.left[static_cast<size_t>(y)], spans[0][1] = rows.right[static_cast<size_t>(y)];
+            return 1;
+        });
     }
     s.done();
     return 1;
@@ -415,6 +438,11 @@ short _pie(short control, short x1, short y1, short x2, short y2, short x3, shor
             int runs[2][2];
             for (int i = 0, n = sweep.runs(y, left, right, runs); i < n; ++i) s.span(runs[i][0], runs[i][1], y, c);
         }
+        s.covered_text([&](int y, int spans[2][2]) {
+            if (!rows.has(y)) return 0;
+            return sweep.runs(y, std::max(rows.left[static_cast<size_t>(y)], 0),
+                              std::min(rows.right[static_cast<size_t>(y)], s.width - 1), spans);
+        });
     }
     // The outline (also around a filled slice): the arc within the sweep
     // and the two radii from the centre to the arc's ends.
@@ -475,6 +503,9 @@ void _putimage(short x, short y, const char* image, short action)
     const uint8_t mask = static_cast<uint8_t>(s.max_color);
     const int left = std::max(px, 0), right = std::min(px + w - 1, s.width - 1);
     if (left > right) return;
+    // Whatever the action, text under the picture is mixed with it: the
+    // picture's own text, if any, is for its maker to tell.
+    if (h > 0) cells_forget_pixels(*s.m, *s.mode, left, std::max(py, 0), right, std::min(py + h - 1, s.height - 1));
     for (int row = std::max(py, 0); row <= std::min(py + h - 1, s.height - 1); ++row) {
         const uint8_t* src = reinterpret_cast<const uint8_t*>(image) + 4 + static_cast<size_t>(row - py) * w + (left - px);
         uint8_t* dst = s.row(row) + left;

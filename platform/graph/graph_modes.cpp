@@ -64,6 +64,7 @@ short _setvideomode(short mode)
     m.gfx_colors = info->graphics ? info->colors : 0;
     mode_palette(mode, m.adapter, m.palette);
     std::memset(m.framebuffer, 0, sizeof m.framebuffer);
+    std::memset(m.gfx_text, 0, sizeof m.gfx_text);
     blank_text(text_view(m, *info));  // nothing in graphics modes
     m.cursor_row.store(0);
     m.cursor_col.store(0);

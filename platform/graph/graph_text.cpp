@@ -236,6 +236,7 @@ void _clearscreen(short area)
         cells_fill(w.top, w.left, w.bottom, w.right, 0);
     } else {
         std::memset(m.framebuffer, 0, sizeof m.framebuffer);
+        cells_forget_all();
     }
     // Output starts again in the window's top-left corner.
     set_pos(m, st, info, {w.top, w.left});

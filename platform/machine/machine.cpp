@@ -25,7 +25,7 @@ namespace kv {
 namespace {
 
 constexpr uint32_t MAGIC = 0x4B565043;  // "KVPC"
-constexpr uint32_t VERSION = 2;
+constexpr uint32_t VERSION = 3;  // 3: the text of graphics screens
 
 MachineState* attached = nullptr;
 int doorbell = -1;

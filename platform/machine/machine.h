@@ -26,6 +26,10 @@ inline constexpr int FB_HEIGHT = 480;  // tall enough for 640 x 480
 inline constexpr size_t COLOUR_TEXT_BYTES = 0x8000;  // COLOUR_TEXT_SEGMENT:0000, 32 KB
 inline constexpr size_t MONO_TEXT_BYTES = 0x1000;    // MONO_TEXT_SEGMENT:0000, 4 KB
 inline constexpr uint32_t KEYBOARD_SLOTS = 256;      // bytes, power of two
+// The largest text grid of a graphics mode: 90 columns (Hercules), 30 rows
+// (640 x 480).
+inline constexpr int GFX_TEXT_COLS = 90;
+inline constexpr int GFX_TEXT_ROWS = 30;
 
 struct MachineState {
     uint32_t magic;
@@ -84,6 +88,19 @@ struct MachineState {
     // sleep on (a futex shared between processes), so that neither can
     // slip in between their look at the buffer and their sleep.
     std::atomic<uint32_t> kb_events;
+
+    // The text on a graphics screen: what the glyph cells (the BIOS's and
+    // the graphics library's text output) drew and no later drawing has
+    // covered, so that a display whose picture is too coarse for glyphs
+    // (block symbols) can still show the words. Cell (row, col) of the
+    // mode's text grid, 0-based, is gfx_text[row][col], whatever the mode's
+    // width: byte 0 the code page 437 character, byte 1 the colours (low
+    // nibble foreground, high nibble background, colour numbers of the
+    // mode). A cell whose two colours are equal holds no text (nothing of a
+    // glyph would show), so all zeros is a screen without text. Emptied by
+    // every mode change. Readers trust nothing of it: they look only at the
+    // cells of the mode in force and show any byte as a glyph.
+    uint8_t gfx_text[GFX_TEXT_ROWS][GFX_TEXT_COLS][2];
 };
 
 // What the display does for the machine, set by kv::use_display().

@@ -200,7 +200,13 @@ TEST(Headless, GraphicsScreensAreSnapshotBeforeEachModeChange)
     auto be32 = [&](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
     EXPECT_EQ(be32(16), 640);  // IHDR width and height
     EXPECT_EQ(be32(20), 480);
-    EXPECT_FALSE(kvtest::file_exists(dir.file("0002.txt")));
+    // Beside the picture its words, a line per text row: none were drawn.
+    EXPECT_EQ(kvtest::read_text(dir.file("0002.txt")), [] {
+        std::string blank;
+        for (int row = 0; row < 30; ++row) blank += std::string(80, ' ') + "\n";
+        return blank;
+    }());
+    EXPECT_FALSE(kvtest::file_exists(dir.file("0002.ans")));
     EXPECT_TRUE(kvtest::file_exists(dir.file("0003.txt")));
 }
 

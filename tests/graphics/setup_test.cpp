@@ -182,3 +182,22 @@ TEST(DrawBanner, EmptyTextCopiesOneColumnOfTheCorner)
     }
     EXPECT_EQ(gfxtest::px(0, 3), 5) << "nothing was written over the corner";
 }
+
+TEST(DrawBanner, TheTextIsKeptInTheCellsNearestToThePicture)
+{
+    kv::MachineState& m = gfxtest::in_mode(kv::MODE_640X480X16);  // 8 x 16 cells
+    _setlogorg(1, 3);
+    // (100, 50) logical is (101, 53) on the screen: nearest to the corner
+    // of cell row 3, column 13 (0-based).
+    EXPECT_EQ(draw_banner("AB", 100, 50, 255, _GOR), 1);
+    EXPECT_EQ(m.gfx_text[3][13][0], 'A');
+    EXPECT_EQ(m.gfx_text[3][14][0], 'B');
+    EXPECT_EQ(m.gfx_text[3][13][1], 0x0F);
+    EXPECT_EQ(m.gfx_text[0][0][1] & 0x0F, m.gfx_text[0][0][1] >> 4) << "the corner's copy is gone";
+    // An AND over black shows nothing; a banner off the screen keeps what
+    // lies on it.
+    EXPECT_EQ(draw_banner("C", 300, 300, 255, _GAND), 1);
+    EXPECT_EQ(m.gfx_text[19][37][0], 0);
+    EXPECT_EQ(draw_banner("XYZ", -17, 0, 255, _GOR), 1);
+    EXPECT_EQ(m.gfx_text[0][0][0], 'Z');
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyz_fixture.h"
@@ -199,6 +200,52 @@ TEST_F(Chart, LegendIsSplitAtItsLastThreeMarksIntoTheSeriesColours)
     }
     // Right of the axis, the row under the names is free.
     EXPECT_EQ(anztest::cells_text(text_row(p, 2, 80)).substr(9), std::string(71, ' ')) << "no note: the reference has times";
+}
+
+TEST_F(Chart, TheSnapshotTextHoldsTheWordsOfThePicture)
+{
+    struct Mode {
+        const char* mode;
+        int rows, cell_height;
+    };
+    for (const Mode& m : {Mode{"16", 25, 14}, Mode{"18", 30, 16}}) {
+        SCOPED_TRACE(m.mode);
+        auto r = chart({{"KVGRAPH", m.mode}});
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.err;
+        ASSERT_GE(r.pictures.size(), 2u);
+        const std::string png = r.pictures[r.pictures.size() - 2];
+        const Picture p = anztest::read_picture(png);
+        std::vector<std::string> lines;
+        std::string text = kvtest::read_text(png.substr(0, png.size() - 4) + ".txt"), line;
+        for (char c : text) {
+            if (c != '\n') {
+                line += c;
+            } else {
+                lines.push_back(std::exchange(line, ""));
+            }
+        }
+        ASSERT_EQ(lines.size(), static_cast<size_t>(m.rows)) << text;
+        // The names and the title, and the legend with "Press ESC": the
+        // same characters as the picture's glyphs there.
+        for (int row : {1, m.rows - 5, m.rows - 4, m.rows - 3, m.rows - 2, m.rows - 1, m.rows}) {
+            const auto cells = anztest::read_cells(p, 0, (row - 1) * m.cell_height, 80, m.cell_height);
+            EXPECT_EQ(lines[static_cast<size_t>(row - 1)], anztest::cells_text(cells)) << "row " << row;
+        }
+        EXPECT_NE(lines[0].find("IBMAT339.TIM"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("CURRENT"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines.back().substr(69, 9), "Press ESC");
+        EXPECT_NE(lines[static_cast<size_t>(m.rows - 6)].find("1) Text Scrolling"), std::string::npos);
+        // The banners: the groups' numbers under the bars, in order on one row.
+        bool numbers = false;
+        for (const std::string& l : lines) {
+            size_t at = 0;
+            bool in_order = true;
+            for (char digit : std::string("123456"))
+                in_order = in_order && (at = l.find(digit, at)) != std::string::npos;
+            numbers = numbers || (in_order && l.find(')') == std::string::npos);
+        }
+        EXPECT_TRUE(numbers) << text;
+    }
 }
 
 TEST_F(Chart, TotalsUnderOneTickGetTheirBarsAndLabel)

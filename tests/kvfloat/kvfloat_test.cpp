@@ -250,6 +250,11 @@ TEST(Kvfloat, PlotsOnScreenWaitForAKeyUnlessAutomatic)
     for (int x = 0; x < 100; ++x)
         for (int y = 16; y < 32; ++y) white_on_row2 |= shot.colour(x, y) == 15;
     EXPECT_TRUE(white_on_row2);
+    // The same words as text beside the picture, a line per row of 80.
+    const std::string text = kvtest::read_text(snaps.file("0002.txt"));
+    EXPECT_EQ(text.substr(0, 162), "Data...FFT...Reverse...Done." + std::string(52, ' ') + "\n" +
+                                       "Test complete -- press any key..." + std::string(47, ' ') + "\n");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 30);
 
     // Without a key the program cannot finish; with -a it does not wait.
     opt.input = "";
@@ -258,6 +263,22 @@ TEST(Kvfloat, PlotsOnScreenWaitForAKeyUnlessAutomatic)
     r = kvtest::run_program("kvfloat", {"-n6", "-a"}, opt);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// In a terminal without pixel graphics the plot is block symbols; the
+// status texts are there as characters.
+TEST(Kvfloat, StatusTextsReadableInATerminal)
+{
+    if (!kvtest::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+    kvtest::TempDir dir;
+    kvtest::Tmux tmux("kvfloat");
+    ASSERT_TRUE(tmux.start("cd '" + dir.path() + "' && TERM=xterm-256color KVDISPLAY=terminal KVPIXELS=symbols '" +
+                           kvtest::bin_dir() + "kvfloat' -n9; sleep 60"));
+    ASSERT_TRUE(tmux.wait_for("Test complete -- press any key...")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("Data...FFT...filtered...Reverse...Done."), std::string::npos) << tmux.screen();
+    tmux.keys("x");
+    EXPECT_TRUE(tmux.wait_for("FFT: 512 points")) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("Test complete"), std::string::npos) << tmux.screen();
 }
 
 TEST(Kvfloat, RepetitionsDrawTheSameScreenAndWaitForOneKey)

@@ -180,6 +180,10 @@ public:
 // key, no change of the screen, no timer of the back end or of the keys.
 void run_loop(Context& ctx, Backend& backend, KeyInput& keys);
 
+// Frames the terminal back end has drawn since the start (for measuring
+// what one frame costs).
+uint64_t terminal_frames();
+
 // The back ends. Each sets ctx.ready as soon as it knows whether its
 // device opened, and returns false when it did not.
 bool run_terminal(Context& ctx);

@@ -1,6 +1,8 @@
 // Snapshots of the screen for tests and screenshots. With KVSNAP=DIR, each
 // call writes the next numbered file(s) of the session: DIR/NNNN.txt and
-// DIR/NNNN.ans in text modes, DIR/NNNN.png in graphics modes. Taken before
+// DIR/NNNN.ans in text modes, DIR/NNNN.png in graphics modes with
+// DIR/NNNN.txt beside it (the text on the picture, a line per text row of
+// the mode, blank where there is none). Taken before
 // each key is taken from the keyboard buffer, before each change of video
 // mode, and when the machine ends.
 #pragma once
