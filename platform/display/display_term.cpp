@@ -28,6 +28,14 @@
 #include "termquery.h"
 #include "textcell.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Curses keeps the screen it began for a terminal type it then did not find
+// and offers no way to free it; the leak checker of the sanitizer build is
+// told so, or a test of that very case would fail on the report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace kv::disp {
 namespace {
 
