@@ -60,10 +60,9 @@ CellArea fit_picture(int cols, int rows, int cell_w, int cell_h)
             std::clamp(static_cast<int>(std::lround(h / cell_h)), 1, rows)};
 }
 
-IndexedImage screen_image(const MachineState& m)
+IndexedImage screen_image(const ConstPixelView& screen)
 {
     IndexedImage image;
-    const ConstPixelView screen = pixel_view(m);
     if (screen.empty()) return image;
     image.width = screen.width;
     image.height = screen.height;
@@ -77,23 +76,30 @@ IndexedImage screen_image(const MachineState& m)
     return image;
 }
 
-std::vector<uint8_t> encode_png(const IndexedImage& image)
+IndexedImage screen_image(const MachineState& m) { return screen_image(pixel_view(m)); }
+
+std::vector<uint8_t> encode_indexed_png(int width, int height, const uint8_t* indices, const uint8_t* map, int entries)
 {
-    if (image.empty()) return {};
+    if (width <= 0 || height <= 0 || entries <= 0 || entries > 256) return {};
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
+    png.width = static_cast<png_uint_32>(width);
+    png.height = static_cast<png_uint_32>(height);
     png.format = PNG_FORMAT_RGB_COLORMAP;
-    png.colormap_entries = 16;
+    png.colormap_entries = static_cast<png_uint_32>(entries);
     // The largest file these pixels can make: written in one pass.
     std::vector<uint8_t> out(PNG_IMAGE_PNG_SIZE_MAX(png));
     png_alloc_size_t size = out.size();
-    if (png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), image.width, image.palette) == 0)
-        size = 0;
+    if (png_image_write_to_memory(&png, out.data(), &size, 0, indices, width, map) == 0) size = 0;
     png_image_free(&png);
     out.resize(static_cast<size_t>(size));
     return out;
+}
+
+std::vector<uint8_t> encode_png(const IndexedImage& image)
+{
+    if (image.empty()) return {};
+    return encode_indexed_png(image.width, image.height, image.pixels.data(), &image.palette[0][0], 16);
 }
 
 std::string base64(const uint8_t* data, size_t size)

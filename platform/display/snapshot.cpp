@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <png.h>
 #include <string>
 #include <vector>
 
@@ -73,32 +72,28 @@ void write_text(const MachineState& m, const ModeInfo& info, const char* dir, ui
     }
 }
 
-// The one PNG writer: palette pixels, one byte each, and their colour map.
+// Palette pixels, one byte each, and their colour map as a PNG file.
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices, const uint8_t* map,
                        int entries, std::string* error)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = static_cast<png_uint_32>(entries);
+    const std::vector<uint8_t> png = disp::encode_indexed_png(width, height, indices, map, entries);
+    if (png.empty()) {
+        if (error != nullptr) *error = "the picture cannot be encoded";
+        return false;
+    }
     errno = 0;
-    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, indices, width, map) != 0;
-    if (!ok && error != nullptr) *error = errno != 0 ? std::strerror(errno) : image.message;
-    png_image_free(&image);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f != nullptr && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    if (f != nullptr && std::fclose(f) != 0) ok = false;
+    if (!ok && error != nullptr) *error = errno != 0 ? std::strerror(errno) : "the file cannot be written";
     return ok;
 }
 
 void write_png(const ConstPixelView& screen, const char* dir, uint32_t n)
 {
-    if (screen.empty()) return;
-    std::vector<uint8_t> pixels(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height));
-    for (int y = 0; y < screen.height; ++y)
-        for (int x = 0; x < screen.width; ++x)
-            pixels[static_cast<size_t>(y) * static_cast<size_t>(screen.width) + static_cast<size_t>(x)] =
-                screen.row(y)[x] & 0x0F;
-    write_indexed_png(numbered(dir, n, "png"), screen.width, screen.height, pixels.data(), &screen.palette[0][0], 16,
+    const disp::IndexedImage image = disp::screen_image(screen);
+    if (image.empty()) return;
+    write_indexed_png(numbered(dir, n, "png"), image.width, image.height, image.pixels.data(), &image.palette[0][0], 16,
                       nullptr);
 }
 
@@ -190,8 +185,7 @@ bool write_picture_png(const std::string& path, const std::vector<uint32_t>& pix
     return write_indexed_png(path, width, height, indices.data(), map.data(), static_cast<int>(colours.size()), error);
 }
 
-bool save_screenshot(const std::vector<uint32_t>& pixels, int width, int height, std::string* path,
-                     std::string* error)
+bool save_screenshot(const std::vector<uint32_t>& pixels, int width, int height, std::string* path, std::string* error)
 {
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::current_path(ec);

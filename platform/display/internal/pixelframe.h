@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/screen_view.h"
+
 namespace kv {
 struct MachineState;
 }
@@ -42,7 +44,12 @@ struct IndexedImage {
 // The machine's graphics screen at the current mode's size (empty when the
 // size is not a valid one).
 IndexedImage screen_image(const MachineState& m);
+IndexedImage screen_image(const ConstPixelView& screen);
 
+// The one PNG encoder (terminal pictures, snapshots, screenshots): one
+// byte per pixel indexing a colour map of entries RGB triples (1 to 256).
+// Empty when libpng fails.
+std::vector<uint8_t> encode_indexed_png(int width, int height, const uint8_t* indices, const uint8_t* map, int entries);
 // The image as a PNG file with a 16-colour palette; empty when libpng
 // fails.
 std::vector<uint8_t> encode_png(const IndexedImage& image);
